@@ -16,24 +16,42 @@ QString sessionDisplay();
 // The display as part of a file name ("ingen" without a display).
 QString sessionTag();
 // Where the lock and the socket live: the session's runtime folder
-// ($XDG_RUNTIME_DIR) when there is one, else the user's private temporary folder.
+// ($XDG_RUNTIME_DIR) when it is this user's own folder with mode 0700, else
+// the user's private temporary folder.
 QString instanceFolder();
 // The editor of this user and session, as a path without extension: the
 // instance lock and the hand-over socket are this with ".lock" and ".sock".
 QString instanceName();
 
-// A private per-user folder (0700) under the system temporary folder.
+// The folder private temporary folders are made in: $TMPDIR when it names a
+// folder this user may write in and its name is UTF-8, else the private
+// runtime folder, /tmp, /var/tmp or the home folder; never the root. "" when
+// there is none.
+QString temporaryBase();
+// A private per-user folder (0700) under temporaryBase(); when that name is
+// taken by anything but such a folder, a fresh private folder of this run.
 QString resolveTmpPath();
 // The folder of this editor's hand-off files ("Txd.Tmp", "Rxd.Tmp",
 // "Header.Tmp", "helix.tmp"), inside resolveTmpPath() and named after
 // instanceName(): two editors of one user never share it, and the next editor
 // of the same session finds what the last one left there. Made owner-only;
-// a folder that is not a real folder of this user closed to others is not
-// used, and a new private folder of this run takes its place.
+// a folder that is not a real folder of this user closed to others (a link,
+// another user's folder, one found open to others) is not used, and a new
+// private folder of this run takes its place.
 QString resolveHandOffPath();
+// resolveHandOffPath() at start; the folder ensureHandOffFolder() makes again.
+QString startHandOffFolder();
+// Makes sure gsTmpPath is a private folder before a hand-off file is written:
+// the start folder, when it has gone or was replaced, is chosen again as at
+// start (gsTmpPath follows); another folder is made again only where it was.
+// False when no private folder could be had.
+bool ensureHandOffFolder();
 
 // True when `path` is a real folder (not a link) of this user that nobody
-// else can enter, made so when missing and closed to others when it is ours.
+// else can enter.
+bool isPrivateFolder(const QString &path);
+// isPrivateFolder(), made so when missing. A folder found open to others is
+// not closed and taken over: false.
 bool makePrivateFolder(const QString &path);
 
 }
