@@ -5,6 +5,7 @@
 #include "fakeserialport.h"
 #include "dnc/frmtxd2cnc.h"
 #include "dnc/machineconfig.h"
+#include "dnc/txdprogram.h"
 #include "dnc/txdsend.h"
 
 #include <QApplication>
@@ -62,8 +63,9 @@ void run(benchmark::State &state, bool prepare)
         QFile::copy(e.source, tmpFile(kTxdTmp));
     for (auto _ : state) {
         if (prepare) {
-            QByteArray text;
-            concatenateForSend({e.source}, text);
+            QList<TxdSource> programs;
+            readProgramsForSend({e.source}, programs);
+            const QByteArray text = txdHandOffText(programs, settings.options.binary);
             QFile f(tmpFile(kTxdTmp));
             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
             f.write(text);

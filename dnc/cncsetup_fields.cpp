@@ -138,23 +138,26 @@ FieldProblem problem(const char *field, const QString &label, const QString &why
 std::optional<FieldProblem> checkMachineSettings(const MachineSettings &s, const QString &portText)
 {
     // Lists: a value that is not one of the entries would not load again.
+    // A value kept as the file holds it goes back as it came.
     struct ListValue {
         const char *field;
         const char *label;
+        const char *key;
         QString value;
         QStringList items;
     };
     const ListValue lists[] = {
-        {"cmbBaud", "BaudRate", s.BaudRate, cfg::baudRates()},
-        {"cmbProtokoll", "Protokoll", s.Protokoll, cfg::protocols()},
-        {"cmbCodeSyst", "Kodsystem", s.Code, cfg::codes()},
-        {"cmbDataBits", "DataBits", s.DataBits, cfg::dataBits()},
-        {"cmbParity", "Paritet", s.Parity, cfg::parities()},
-        {"cmbStopBits", "StopBits", s.StopBits, cfg::stopBits()},
+        {"cmbBaud", "BaudRate", "BaudRate", s.BaudRate, cfg::baudRates()},
+        {"cmbProtokoll", "Protokoll", "Protokoll", s.Protokoll, cfg::protocols()},
+        {"cmbCodeSyst", "Kodsystem", "Code", s.Code, cfg::codes()},
+        {"cmbDataBits", "DataBits", "DataBits", s.DataBits, cfg::dataBits()},
+        {"cmbParity", "Paritet", "Parity", s.Parity, cfg::parities()},
+        {"cmbStopBits", "StopBits", "StopBits", s.StopBits, cfg::stopBits()},
     };
+    auto kept = [&](const char *key) { return s.kept.contains(QString::fromLatin1(key)); };
 
     // Communication tab, top to bottom.
-    {
+    if (!kept("ComPort")) {
         bool ok = false;
         const int port = portText.trimmed().toInt(&ok);
         if (!ok || port < 1 || port > 255)
@@ -162,7 +165,7 @@ std::optional<FieldProblem> checkMachineSettings(const MachineSettings &s, const
                            QStringLiteral("Välj en Com port i listan (portnummer 1-255)."));
     }
     for (const ListValue &l : lists)
-        if (!l.items.contains(l.value))
+        if (!kept(l.key) && !l.items.contains(l.value))
             return problem(l.field, QString::fromUtf8(l.label), QStringLiteral("Välj ett av listans värden."));
 
     QString why;
@@ -170,7 +173,7 @@ std::optional<FieldProblem> checkMachineSettings(const MachineSettings &s, const
         return problem("txtLeader", QStringLiteral("Leader ( hex )"), why);
     if (!expandHexCodes(s.TrailerChr, &why))
         return problem("txtTrailer", QStringLiteral("Trailer ( hex )"), why);
-    if (!cfg::eobCodes().contains(s.EobCode))
+    if (!kept("EobCode") && !cfg::eobCodes().contains(s.EobCode))
         return problem("cmbEOB", QStringLiteral("EOB tecken"), QStringLiteral("Välj ett av listans värden."));
     if (!parseHexCode(s.TxdFilter, &why))
         return problem("txtTxdFilter", QStringLiteral("Sänd ej tecknet ( hex )"), why);
@@ -200,7 +203,7 @@ std::optional<FieldProblem> checkMachineSettings(const MachineSettings &s, const
     if (recDelayMs(s.RecDelay) < 0)
         return problem("txtRecDelay", QStringLiteral("s innan mottaget program anses vara klart"),
                        QStringLiteral("Ange ett antal sekunder, till exempel 5 eller 2,5 (0: ingen tidsgräns)."));
-    if (!cfg::bufSizes().contains(s.BufSize))
+    if (!kept("BufSize") && !cfg::bufSizes().contains(s.BufSize))
         return problem("cmbBufSize", QStringLiteral("Blockstorlek"), QStringLiteral("Välj ett av listans värden."));
 
     // Every stored text must come back as it was written.

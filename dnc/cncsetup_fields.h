@@ -73,8 +73,8 @@ struct FieldProblem {
 // the list has no selection).
 // Returns the first problem in the order of the tabs, or nothing when every
 // value can be stored and read back as it was meant:
-// - every list holds one of its entries;
-// - the port is a number 1..255;
+// - every list holds one of its entries, and the port is a number 1..255,
+//   unless the value is one kept as the file holds it (MachineSettings::kept);
 // - leader and trailer are hex lists or one repeat form, the receive filter a
 //   hex list, the start character and the send filter one hex code;
 // - the delays are whole numbers (close delay -1..32767 s, where 0 waits 2 s

@@ -412,8 +412,11 @@ void frmCncSetup::connectChangeFlags()
             if (i >= 0)
                 raiseFlag();
         });
-    for (QCheckBox *c : {chk30Null, chkLoopSend, chkTxdDisplay})
+    for (QCheckBox *c : {chk30Null, chkLoopSend, chkTxdDisplay}) {
         connect(c, &QCheckBox::toggled, this, [this] { raiseFlag(); });
+        // A value kept from the file gives way to the user's choice.
+        connect(c, &QCheckBox::clicked, this, [c] { c->setTristate(false); });
+    }
     QList<QLineEdit *> boxes = {txtChrDelay,   txtCloseDelay, txtRecDelay,          txtDefaultPath,
                                 txtDefaultTxdCNCpath, txtDefaultRxdCNCpath, txtDoNotSend, txtFileExtension,
                                 txtFilter,     txtStartRxdFrom, txtLeader,          txtTrailer,
@@ -508,12 +511,16 @@ bool frmCncSetup::askToSave()
 void frmCncSetup::loadMachine(const QString &machine)
 {
     // A value that cannot be shown: the warning, and loading goes on with the
-    // next value; the field keeps what it showed.
-    auto bad = [&](const QString &key, const QString &value, const QString &shown) {
+    // next value. The value is kept as the file holds it, and stored so,
+    // until the user chooses another in its field.
+    kept_.clear();
+    auto bad = [&](const QString &key, const QString &value) {
+        kept_.insert(key, value);
         RkMsgBox(QStringLiteral("En kommunikationsport som inte är installerad är vald.\r\n\n"
                                 "Ställ in porten eller anslut rätt enhet och försök igen.\r\n\r\n"
-                                "%1: %2 = \"%3\" kan inte visas. Fältet visar \"%4\".")
-                     .arg(machine, key, value, shown),
+                                "%1: %2 = \"%3\" är inget av fältets val och kan inte visas. Värdet behålls "
+                                "som det står i filen så länge du inte väljer ett annat.")
+                     .arg(machine, key, value),
                  MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("ComPort fel !"), 0, this);
     };
 
@@ -528,6 +535,12 @@ void frmCncSetup::loadMachine(const QString &machine)
     auto raw = [&](const QString &section, const char *key) { return cfg.value(section, QLatin1String(key)); };
 
     SelectComboItem(cfg.ColorFile(), ComboColorFile);
+    // A colour file that is not there (any more) stays named in the file.
+    ComboColorFile->setPlaceholderText(QString());
+    if (ComboColorFile->currentIndex() < 0 && !cfg.ColorFile().isEmpty()) {
+        kept_.insert(QStringLiteral("ColorFile"), cfg.ColorFile());
+        ComboColorFile->setPlaceholderText(QStringLiteral("%1 (finns inte)").arg(cfg.ColorFile()));
+    }
     txtDefaultPath->setText(cfg.DefaultPath());
     txtFileExtension->setText(cfg.FileExtension());
 
@@ -552,7 +565,7 @@ void frmCncSetup::loadMachine(const QString &machine)
         if (const auto c = toInt32(v))
             target = *c;
         else
-            bad(key, v, QString::number(target));
+            bad(key, v);
     };
     MachineKeys keys = session_.machine().keys();
     colour(QStringLiteral("CommentColor"), keys.commentColor);
@@ -575,15 +588,22 @@ void frmCncSetup::loadMachine(const QString &machine)
     }
     SelectComPort(loadedPort_, cmbComPort);
     cmbComPort->setPlaceholderText(QStringLiteral("%1 - finns inte").arg(loadedPort_));
+    if (cmbComPort->currentIndex() < 0)
+        kept_.insert(QStringLiteral("ComPort"), loadedPort_);
 
     // A list value that is none of its entries keeps the entry shown.
     auto list = [&](QComboBox *combo, const char *key) {
         const QString v = raw(com, key);
         const int i = combo->findText(v);
-        if (i >= 0)
+        combo->setPlaceholderText(QString());
+        if (i >= 0) {
             combo->setCurrentIndex(i);
-        else
-            bad(QLatin1String(key), v, combo->currentText());
+            return;
+        }
+        // Shown as what it is, with no entry chosen.
+        combo->setPlaceholderText(v);
+        combo->setCurrentIndex(-1);
+        bad(QLatin1String(key), v);
     };
     auto check = [&](QCheckBox *box, const char *key) {
         const QString v = raw(com, key);
@@ -592,10 +612,15 @@ void frmCncSetup::loadMachine(const QString &machine)
             on = loopSendValue(v);
         else if (const auto n = toInt16(v))
             on = *n != 0;
-        if (on)
+        if (on) {
+            box->setTristate(false);
             box->setChecked(*on);
-        else
-            bad(QLatin1String(key), v, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            return;
+        }
+        // Neither on nor off until the user says which.
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        bad(QLatin1String(key), v);
     };
     list(cmbBaud, "BaudRate");
     list(cmbProtokoll, "Protokoll");
@@ -620,6 +645,9 @@ void frmCncSetup::loadMachine(const QString &machine)
     txtDefaultRxdCNCpath->setText(AddBackslash(cfg.DefaultRxdCncPath()));
     txtSendTo->setText(cfg.SendTo());
     list(cmbBufSize, "BufSize");
+    loadedText_.clear();
+    for (QLineEdit *box : {txtFilter, txtLeader, txtTrailer, txtDoNotSend})
+        loadedText_.insert(box, box->text());
 
     SSTab1->setEnabled(true);
     SSTab1->setCurrentIndex(0);
@@ -659,6 +687,28 @@ MachineSettings frmCncSetup::fieldValues() const
     MachineSettings s;
     s.DefaultPath = txtDefaultPath->text();
     s.ColorFile = ComboColorFile->currentIndex() >= 0 ? ComboColorFile->currentText() : QString();
+    // What the fields could not show and the user has not changed.
+    auto keep = [&](const char *key, bool stillKept) {
+        const QString k = QString::fromLatin1(key);
+        if (stillKept && kept_.contains(k))
+            s.kept.insert(k, kept_.value(k));
+    };
+    keep("ColorFile", ComboColorFile->currentIndex() < 0);
+    keep("ComPort", cmbComPort->currentIndex() < 0);
+    keep("BaudRate", cmbBaud->currentIndex() < 0);
+    keep("Protokoll", cmbProtokoll->currentIndex() < 0);
+    keep("Code", cmbCodeSyst->currentIndex() < 0);
+    keep("DataBits", cmbDataBits->currentIndex() < 0);
+    keep("Parity", cmbParity->currentIndex() < 0);
+    keep("StopBits", cmbStopBits->currentIndex() < 0);
+    keep("EobCode", cmbEOB->currentIndex() < 0);
+    keep("BufSize", cmbBufSize->currentIndex() < 0);
+    keep("Send30Null", chk30Null->checkState() == Qt::PartiallyChecked);
+    keep("DisplayTxData", chkTxdDisplay->checkState() == Qt::PartiallyChecked);
+    keep("LoopSend", chkLoopSend->checkState() == Qt::PartiallyChecked);
+    keep("CommentColor", true);
+    for (int i = 1; i <= 8; ++i)
+        keep(QStringLiteral("CodeColor%1").arg(i).toLatin1().constData(), true);
     s.FileExtension = txtFileExtension->text();
     for (int i = 0; i < 8; ++i) {
         s.CodeText[i] = txtCodeText[i]->text().trimmed();
@@ -713,9 +763,11 @@ bool frmCncSetup::cmdApply_Click()
             cmdApply->setEnabled(false);
             return true;
         }
-        // The boxes normalised on leaving them may still hold the focus.
+        // The boxes normalised on leaving them may still hold the focus; one
+        // the user has not typed in stays as the file holds it.
         for (QLineEdit *box : {txtFilter, txtLeader, txtTrailer, txtDoNotSend})
-            normaliseField(box);
+            if (box->text() != loadedText_.value(box))
+                normaliseField(box);
         const MachineSettings s = fieldValues();
         if (const auto problem = checkMachineSettings(s, portText())) {
             focusField(problem->field);
@@ -743,7 +795,8 @@ bool frmCncSetup::cmdApply_Click()
         session_.active().setFile(QString());
         session_.active().setFileName(QString());
         // The port number stored is now the one to keep when the list has none.
-        loadedPort_ = QString::number(s.ComPort);
+        if (cmbComPort->currentIndex() >= 0)
+            loadedPort_ = QString::number(s.ComPort);
         return true;
     });
 }
@@ -891,6 +944,7 @@ void frmCncSetup::cmdCodeColor_Click(int index)
         if (!chosen)
             return;
         raiseFlag();
+        kept_.remove(QStringLiteral("CodeColor%1").arg(index + 1));
         session_.machine().changeKeys([&](MachineKeys &k) { k.codeColor[index] = *chosen; });
         showCodeColour(index);
     });
@@ -904,6 +958,7 @@ void frmCncSetup::cmdCommentColor_Click()
         if (!chosen)
             return;
         raiseFlag();
+        kept_.remove(QStringLiteral("CommentColor"));
         session_.machine().changeKeys([&](MachineKeys &k) { k.commentColor = *chosen; });
     });
 }

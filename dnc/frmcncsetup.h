@@ -14,6 +14,7 @@
 #include "dnc/cncsetup_fields.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -143,6 +144,11 @@ private:
     QString shownMachine_;
     QString shownFile_;      // its file: Apply stores there
     QString loadedPort_;     // the stored port number of the machine shown
+    // Values of the machine shown that its fields cannot show, by key, as the
+    // file holds them: stored so unless the user chooses another.
+    QHash<QString, QString> kept_;
+    // The normalised boxes as loaded: one not changed since stays as stored.
+    QHash<const QLineEdit *, QString> loadedText_;
     QList<CncPort> ports_;   // the port list as offered
     bool choiceHandled_ = false; // a change of the machine list was just handled
 };

@@ -1,5 +1,6 @@
 #include "dnc/frmrxdfromcnc.h"
 
+#include "core/codepage.h"
 #include "core/currentmachine.h"
 #include "core/errors.h"
 #include "core/globals.h"
@@ -167,6 +168,17 @@ void frmRxdFromCnc::setStatusPanel(int panel, const QString &text)
 
 qint64 frmRxdFromCnc::bytesReceived() const { return reception_ ? reception_->bytesReceived() : 0; }
 qint64 frmRxdFromCnc::bytesWritten() const { return reception_ ? reception_->bytesWritten() : 0; }
+bool frmRxdFromCnc::receivedInMemory() const { return bReceived && reception_ && reception_->inMemory(); }
+QByteArray frmRxdFromCnc::memoryBytes() const { return receivedInMemory() ? reception_->memory() : QByteArray(); }
+
+RxdEnd frmRxdFromCnc::endOfReception() const
+{
+    if (bPortFailed)
+        return RxdEnd::PortFault;
+    if (bEndedEarly)
+        return earlyEnd_;
+    return bSilenceEnded ? RxdEnd::Silence : RxdEnd::User;
+}
 
 QString frmRxdFromCnc::NormalizePath(const QString &path)
 {
@@ -197,9 +209,9 @@ void frmRxdFromCnc::Form_Load()
             Comm1->setPortOpen(false);
         Comm1.reset();
         reception_.reset();
-        bErrorPending = bRxdAborted = bIgnoreErrors = false;
+        bErrorPending = bIgnoreErrors = false;
         bStarted = bLocked = bReceived = bClosing = bNoMachines = false;
-        bPortFailed = bSilenceEnded = bUntitled = bEndedEarly = bMidBlock = false;
+        bPortFailed = bSilenceEnded = bUntitled = bEndedEarly = bMidBlock = bToldMemory = false;
         replacedFile_.clear();
         syncTimer_->stop();
         bSettingsOk = false;
@@ -325,9 +337,29 @@ void frmRxdFromCnc::btnStartRxd_Click()
         if (name.isEmpty()) {
             txtFileName->setText(session_.words().values().untitled);
         } else {
+            // A name the program could not be saved under, or a folder that
+            // is not there, is told before anything is received.
+            if (!IsValidFileName(name) || name == QLatin1String(".") || name == QLatin1String("..")) {
+                RkMsgBox(QStringLiteral("\"%1\" kan inte användas som filnamn.\r\n\r\n"
+                                        "Ett filnamn får inte innehålla tecknen  : \\ / * ? < > |")
+                             .arg(name),
+                         MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("Fel i filnamn"), 0, this);
+                return;
+            }
+            const QString folder = session_.active().path();
+            if (!IsDirectory(RkNativePath(folder))) {
+                RkMsgBox(QStringLiteral("Biblioteket %1 finns inte.\r\n\r\nVälj ett bibliotek som finns med "
+                                        "[ Bläddra... ], eller rätta \"Förvalt bibliotek för MOTTAGNING\" under "
+                                        "[ Arkiv ] & [ Inställningar CNC ]. Lämnas namnet tomt tas programmet "
+                                        "emot som ett namnlöst dokument.")
+                             .arg(folder),
+                         MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("Biblioteket finns inte"), 0, this);
+                return;
+            }
             txtFileName->setText(name);
             // The question is about the file that will be written: the name
-            // with the machine's extension.
+            // with the machine's extension, or the program whose name differs
+            // from it only in letter case.
             const QString target = targetName();
             if (targetExists()) {
                 const QString text = gbNotSwedish
@@ -400,24 +432,36 @@ void frmRxdFromCnc::StartRxd()
         }
         discardWorkFile();
         reception_.reset();
-        setStatusPanel(3, abortedText());
+        Comm1.reset();
+        setStatusPanel(3, QStringLiteral("Mottagningen kunde inte startas."));
         const QString title = (gbNotSwedish ? RkGetLanguage(710) : QStringLiteral("Överföringsfel"))
             + QStringLiteral(" # ") + QString::number(e.number());
         RkMsgBox(e.description(), MbButtons::Ok, MbIcon::Critical, title, 0, this);
+        // Nothing was received: the user may put it right (plug the adapter
+        // in, choose another machine) and start again.
+        unlock();
     }
+}
+
+void frmRxdFromCnc::unlock()
+{
+    bLocked = false;
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbRxdCfgFiler, txtFileName, btnBrowseForFile})
+        w->setEnabled(true);
+    updateStartEnabled();
 }
 
 void frmRxdFromCnc::MSComm1_OnComm()
 {
     RkGuard("MSComm1_OnComm()", [&] {
-        if (bRxdAborted || !Comm1 || bClosing || bEndedEarly)
+        if (!Comm1 || bClosing || bEndedEarly || bPortFailed)
             return;
         switch (Comm1->CommEvent) {
         case comEvReceive:
             if (rxd.recDelayMs > 0 && !bErrorPending)
                 RecDelayTimer->start(rxd.recDelayMs);
             GetRxdBuffer();
-            if (!bDataSeen && !bRxdAborted) {
+            if (!bDataSeen && !bEndedEarly) {
                 const QString &receiving = session_.words().values().receiving;
                 setStatusPanel(3, receiving.isEmpty() ? QStringLiteral("Mottager data...") : receiving);
                 bDataSeen = true;
@@ -513,45 +557,31 @@ void frmRxdFromCnc::lineError()
             Comm1->setRTSEnable(true);
     } else {
         // "Avbryt": the reception ends, and what arrived is kept.
-        endKeepingWhatArrived(QStringLiteral("Mottagningen avbröts efter ett överföringsfel."),
+        endKeepingWhatArrived(RxdEnd::LineError, QStringLiteral("Mottagningen avbröts efter ett överföringsfel."),
                               QStringLiteral("Överföringsfel"), 0);
     }
-}
-
-void frmRxdFromCnc::abortReception()
-{
-    bRxdAborted = true;
-    if (Comm1 && Comm1->PortOpen()) {
-        try {
-            Comm1->setRTSEnable(false);
-            Comm1->setPortOpen(false);
-        } catch (...) {
-        }
-    }
-    discardWorkFile();
-    setStatusPanel(3, abortedText());
 }
 
 void frmRxdFromCnc::GetRxdBuffer()
 {
     RkGuard("GetRxdBuffer()", [&] {
-        if (!Comm1 || !reception_ || bRxdAborted || bEndedEarly)
+        if (!Comm1 || !reception_ || bEndedEarly)
             return;
         bool paused = false;
-        if (Comm1->InBufferCount() > 2048 && rxd.lHandshake == 0) {
-            Comm1->setRTSEnable(false);
-            paused = true;
-        }
-        const QByteArray in = Comm1->Input();
-        RxdChunk chunk;
+        QByteArray in;
         try {
-            chunk = reception_->feed(in);
+            if (Comm1->InBufferCount() > 2048 && rxd.lHandshake == 0) {
+                Comm1->setRTSEnable(false);
+                paused = true;
+            }
+            in = Comm1->Input();
         } catch (const RkError &e) {
-            abortReception();
-            RkMsgBox(e.description() + kCrLf + QStringLiteral("Överföringen har avbrutits."), MbButtons::Ok,
-                     MbIcon::Critical, QStringLiteral("Överföringsfel"), 0, this);
+            // The port cannot be read: what came before is kept.
+            endKeepingWhatArrived(RxdEnd::PortFault, e.description(), QStringLiteral("Överföringsfel"), e.number());
             return;
         }
+        const RxdChunk chunk = reception_->feed(in);
+        noteWorkFile();
         if (chunk.sendDc1)
             Comm1->Output(QByteArray(1, '\x11'));
         if (!chunk.display.isEmpty())
@@ -559,7 +589,8 @@ void frmRxdFromCnc::GetRxdBuffer()
                                                                         : chunk.display);
         if (chunk.eiaError) {
             RkTraceProc(QStringLiteral("feed()"));
-            endKeepingWhatArrived(QStringLiteral("EIA översättningsfel."), QStringLiteral("Översättningsfel"), 0);
+            endKeepingWhatArrived(RxdEnd::EiaError, QStringLiteral("EIA översättningsfel."),
+                                  QStringLiteral("Översättningsfel"), 0);
             return;
         }
         if (paused && Comm1->PortOpen())
@@ -574,30 +605,56 @@ void frmRxdFromCnc::RecDelayTimer_Timer()
     btnRxdFromCncAbort_Click();
 }
 
-QString frmRxdFromCnc::targetName() const
+QString frmRxdFromCnc::targetFile() const
 {
-    return rxdTargetName(txtFileName->text(), rxd.sFileExtension, session_.words().values().untitled);
+    const QString name = rxdTargetName(txtFileName->text(), rxd.sFileExtension, session_.words().values().untitled);
+    if (name == session_.words().values().untitled)
+        return RkNativePath(session_.active().path() + name);
+    return rxdTargetFile(session_.active().path(), name);
 }
+
+QString frmRxdFromCnc::targetName() const { return GetFileNamePart(targetFile()); }
 
 bool frmRxdFromCnc::targetExists() const
 {
-    const QString target = targetName();
-    return target != session_.words().values().untitled
-           && RkFileExists(findFileNoCase(RkNativePath(session_.active().path() + target)));
+    return targetName() != session_.words().values().untitled && RkFileExists(targetFile());
+}
+
+void frmRxdFromCnc::noteWorkFile()
+{
+    if (bToldMemory || !reception_ || !reception_->inMemory())
+        return;
+    bToldMemory = true;
+    const QString text = QStringLiteral("Arbetsfilen %1 kunde inte skrivas (%2); mottagningen fortsätter i minnet.")
+                             .arg(tmpFile(kRxdTmp), reception_->fileError());
+    setStatusPanel(3, QStringLiteral("Mottagningen fortsätter i minnet."));
+    RkShowData(txtRxdFromCnc, toCp1252(kCrLf + QStringLiteral("*** ") + text + kCrLf));
+}
+
+QString frmRxdFromCnc::memoryNote(bool whole) const
+{
+    if (!reception_ || !reception_->inMemory())
+        return {};
+    QString text = QStringLiteral("Arbetsfilen %1 kunde inte skrivas (%2). Ingenting av det som togs emot har gått "
+                                  "förlorat: det hölls i minnet, ")
+                       .arg(tmpFile(kRxdTmp), reception_->fileError());
+    if (whole && !bUntitled && targetName() != session_.words().values().untitled)
+        text += QStringLiteral("och programmet sparas som %1.").arg(targetFile());
+    else
+        text += QStringLiteral("och öppnas som ett nytt namnlöst dokument.");
+    return text;
 }
 
 void frmRxdFromCnc::portFailed()
 {
     RkTraceProc(QStringLiteral("portFailed()"));
-    if (!bStarted || bRxdAborted || bPortFailed || bEndedEarly || bClosing || !Comm1)
+    if (!bStarted || bPortFailed || bEndedEarly || bClosing || !Comm1)
         return;
     bPortFailed = true;
     RecDelayTimer->stop();
     // What was read before the failure still goes to the file.
     if (Comm1->InBufferCount() > 0)
         GetRxdBuffer();
-    if (bRxdAborted)
-        return;
     if (Comm1->PortOpen())
         Comm1->setPortOpen(false);
     setStatusPanel(3, QStringLiteral("Förbindelsen bröts."));
@@ -609,12 +666,13 @@ void frmRxdFromCnc::portFailed()
              title, 0, this);
 }
 
-void frmRxdFromCnc::endKeepingWhatArrived(const QString &reason, const QString &title, long number)
+void frmRxdFromCnc::endKeepingWhatArrived(RxdEnd end, const QString &reason, const QString &title, long number)
 {
     RkTraceProc(QStringLiteral("endKeepingWhatArrived()"));
-    if (!bStarted || bRxdAborted || bPortFailed || bEndedEarly)
+    if (!bStarted || bPortFailed || bEndedEarly)
         return;
     bEndedEarly = true;
+    earlyEnd_ = end;
     RecDelayTimer->stop();
     if (Comm1 && Comm1->PortOpen()) {
         try {
@@ -644,6 +702,9 @@ QString frmRxdFromCnc::keptText(const QString &reason) const
         text += '.';
     if (opens)
         text += kCrLf + QStringLiteral("Kontrollera programmet innan du sparar det.");
+    const QString memory = memoryNote(false);
+    if (!memory.isEmpty())
+        text += kCrLf + kCrLf + memory;
     return text;
 }
 
@@ -655,20 +716,22 @@ void frmRxdFromCnc::btnRxdFromCncAbort_Click()
 
 void frmRxdFromCnc::finalise()
 {
-    if (Comm1 && Comm1->InBufferCount() > 0)
-        GetRxdBuffer();
-    if (bRxdAborted)
-        return;
-    if (Comm1 && Comm1->PortOpen())
-        Comm1->setPortOpen(false);
-    try {
-        reception_->close();
-    } catch (const RkError &e) {
-        abortReception();
-        RkMsgBox(e.description() + kCrLf + QStringLiteral("Överföringen har avbrutits."), MbButtons::Ok,
-                 MbIcon::Critical, QStringLiteral("Överföringsfel"), 0, this);
-        return;
+    if (Comm1 && !bPortFailed && !bEndedEarly) {
+        try {
+            if (Comm1->InBufferCount() > 0)
+                GetRxdBuffer();
+        } catch (const RkError &) {
+            // A port that fails now ends nothing more: what came is kept.
+        }
     }
+    if (Comm1 && Comm1->PortOpen()) {
+        try {
+            Comm1->setPortOpen(false);
+        } catch (const RkError &) {
+        }
+    }
+    // The work file complete (or, when its last write fails, what came in memory).
+    reception_->close();
     bReceived = true;
 }
 
@@ -684,46 +747,37 @@ void frmRxdFromCnc::done(int result)
         syncTimer_->stop();
         // A failure of the port not yet taken up (its event still on its way)
         // is never taken for the normal end of the reception.
-        if (bStarted && !bRxdAborted && !bPortFailed && Comm1 && Comm1->lost())
+        if (bStarted && !bPortFailed && !bEndedEarly && Comm1 && Comm1->lost())
             portFailed();
-        if (bStarted && !bRxdAborted)
+        if (bStarted)
             finalise();
-        // A reception that may be incomplete never replaces a file.
+        // One rule however the reception ended: what is not whole never
+        // replaces a program nor goes under a name.
         if (bReceived && bytesWritten() > 4) {
-            if (bPortFailed || bEndedEarly) {
+            const RxdEnd end = endOfReception();
+            const bool whole = rxdWhole(end, rxd.options.binary, reception_->shape());
+            if (!whole) {
                 bUntitled = true;
-            } else if (bSilenceEnded && reception_->tail() != RxdTail::AtBlockEnd) {
-                // The machine fell silent in the middle of a block: a program
-                // cut short never replaces a file, nor goes under a name.
-                bUntitled = true;
-                bMidBlock = true;
-                const QString reason =
-                    QStringLiteral("Överföringen stannade mitt i ett block: ingenting mer kom på %1 sekunder, "
-                                   "och det sista blocket slutar varken med blockslut eller \"%\".")
-                        .arg(QLocale(QLocale::Swedish).toString(rxd.recDelayMs / 1000.0, 'g', 6));
-                RkMsgBox(keptText(reason), MbButtons::Ok, MbIcon::Exclamation,
-                         QStringLiteral("Programmet är inte komplett"), 0, this);
-            } else if (!bSilenceEnded && targetExists()) {
-                bUntitled = true;
-                RkMsgBox(QStringLiteral("Mottagningen avslutades för hand efter %1 byte.").arg(bytesReceived())
-                             + kCrLf + kCrLf
-                             + QStringLiteral("Filen %1 finns redan och skrivs inte över med en mottagning som "
-                                              "avslutades för hand. Det som togs emot öppnas som ett nytt namnlöst "
-                                              "dokument; spara det själv när du har kontrollerat att programmet "
-                                              "är komplett.")
-                                   .arg(targetName()),
-                         MbButtons::Ok, MbIcon::Information, QString(), 0, this);
+                bMidBlock = !rxd.options.binary && reception_->tail() != RxdTail::AtBlockEnd;
+                // An error that ended it was told when it came.
+                if (end == RxdEnd::Silence || end == RxdEnd::User)
+                    RkMsgBox(keptText(rxdUnfinishedReason(end, reception_->shape(), rxd.recDelayMs)),
+                             MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("Programmet är inte komplett"), 0,
+                             this);
+            } else if (reception_->inMemory()) {
+                RkMsgBox(memoryNote(true), MbButtons::Ok, MbIcon::Information, QStringLiteral("Mottaget program"), 0,
+                         this);
             }
         }
         bClosing = true;
-        if (bRxdAborted || !bStarted || !bReceived) {
+        if (!bStarted || !bReceived) {
             if (Comm1 && Comm1->PortOpen()) {
                 Comm1->setRTSEnable(false);
                 Comm1->setPortOpen(false);
             }
             discardWorkFile();
         }
-        replacedFile_ = targetExists() ? findFileNoCase(RkNativePath(session_.active().path() + targetName())) : QString();
+        replacedFile_ = targetExists() ? targetFile() : QString();
         QString target = bUntitled ? session_.words().values().untitled : targetName();
         if (txtFileName->text().trimmed().isEmpty() && !bStarted)
             target = txtFileName->text();

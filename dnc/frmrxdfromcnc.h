@@ -9,6 +9,7 @@
 #include "core/sessionstate.h"
 #include "dnc/receive.h"
 #include "dnc/receivesettings.h"
+#include "dnc/rxdoutcome.h"
 #include "dnc/serialport.h"
 
 #include <QDialog>
@@ -38,7 +39,6 @@ public:
     QComboBox *comboMaskiner = nullptr;
 
     // State of one opening.
-    bool bRxdAborted = false;   // aborted: "Rxd.Tmp" is deleted when the window closes
     bool bErrorPending = false; // a line-error box is open (no second one, no timer restart)
     bool bIgnoreErrors = false; // the user answered Ignore: errors are only counted from then on
     bool bDataSeen = false;
@@ -80,24 +80,37 @@ public:
     void ReadRxdSettings();
     static QString NormalizePath(const QString &path);
 
-    // After the window closed: true when a reception ran to its end, so that
-    // "Rxd.Tmp" holds what was received.
+    // After the window closed: true when a reception was started and ended,
+    // so that "Rxd.Tmp" (or, when it could not be written, receivedInMemory())
+    // holds what was received.
     bool received() const { return bReceived; }
+    // What was received, when the work file could not be written (empty otherwise).
+    bool receivedInMemory() const;
+    QByteArray memoryBytes() const;
     // The existing file the reception was named after ("" when none): its
     // comment header goes on top of what arrived, also when that opens untitled.
     QString replacedFile() const { return replacedFile_; }
-    // After the window closed: what was received may be incomplete (the port
-    // failed, or the user stopped a reception whose target exists), so it goes
-    // to an untitled document and the active program's file is the untitled name.
+    // After the window closed: what was received is not whole (rxdWhole), so
+    // it goes to an untitled document and the active program's file is the
+    // untitled name; the user has been told.
     bool handedOverUntitled() const { return bUntitled; }
-    // After the window closed: the silence time ended a reception in the
-    // middle of a block (it went to an untitled document, and the user was told).
+    // After the window closed: the reception stopped in the middle of a block
+    // (it went to an untitled document, and the user was told).
     bool endedMidBlock() const { return bMidBlock; }
+    // How the reception ended.
+    RxdEnd endOfReception() const;
     // The character code of the reception: "BINÄR" keeps the bytes as they came.
     bool binaryReception() const { return rxd.options.binary; }
-    // The reception of this opening: bytes read from the port and written to the file.
+    // The reception of this opening: bytes read from the port, and bytes kept
+    // (in the work file, or in memory when it failed).
     qint64 bytesReceived() const;
     qint64 bytesWritten() const;
+    // The file that a reception under the typed name writes: the name with
+    // the machine's extension, or the existing program whose name differs
+    // from it only in letter case (rxdTargetFile). Its name part, and whether
+    // it exists.
+    QString targetName() const;
+    bool targetExists() const;
 
     void done(int result) override;
 
@@ -111,15 +124,18 @@ private:
     // the user is told why, how many bytes came and where they go. The caller
     // closes the window.
     void portFailed();
-    // Ends the reception early (a line error answered "Avbryt", an EIA error):
-    // what arrived is kept and opens untitled; the box gives the reason and
-    // the byte count.
-    void endKeepingWhatArrived(const QString &reason, const QString &title, long number);
+    // Ends the reception early (a line error answered "Avbryt", an EIA error,
+    // a failed read): what arrived is kept and opens untitled; the box gives
+    // the reason and the byte count.
+    void endKeepingWhatArrived(RxdEnd end, const QString &reason, const QString &title, long number);
     QString keptText(const QString &reason) const;
-    QString targetName() const;
-    bool targetExists() const;
-    void abortReception();
+    // Where what came goes when the work file failed (empty while it works).
+    QString memoryNote(bool whole) const;
+    QString targetFile() const;
     void discardWorkFile();
+    // Unlocks the choices after a start that did not get the port open.
+    void unlock();
+    void noteWorkFile();
     void finalise();
     void updateStartEnabled();
     bool waitingForStart() const;
@@ -130,6 +146,8 @@ private:
     bool bReceived = false;
     bool bPortFailed = false;    // the port failed: reported, the reception ended
     bool bEndedEarly = false;    // ended by an error or "Avbryt": what arrived opens untitled
+    RxdEnd earlyEnd_ = RxdEnd::LineError;
+    bool bToldMemory = false;    // the log says the work file failed
     bool inDone_ = false;
     QString replacedFile_;
     bool bSilenceEnded = false;  // the silence timer ended the reception

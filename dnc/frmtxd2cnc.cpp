@@ -150,14 +150,47 @@ void frmTxd2Cnc::setPanelText(int panel, const QString &text)
         panels_[panel - 1]->setText(text);
 }
 
-void frmTxd2Cnc::showModal(const QString &caption, std::optional<TextEncoding> encoding)
+bool frmTxd2Cnc::showModal(const QString &caption, const QList<TxdSource> &programs)
 {
-    programEncoding_ = encoding;
-    sender_->setProgramEncoding(encoding);
+    programs_ = programs;
+    agreedUncarried_ = false;
+    // Written before the window shows, for the machine it offers first; each
+    // send writes it again for the machine chosen by then.
+    if (!handOff(MachineConfig::active().Code() == cfg::CodeBinary)) {
+        programs_.reset();
+        handOffText_.clear();
+        return false;
+    }
     // The texts of the language file first, so the caller's caption stays.
     Form_Load();
     setWindowTitle(caption);
     exec();
+    return true;
+}
+
+bool frmTxd2Cnc::handOff(bool binary)
+{
+    const QString txd = tmpFile(kTxdTmp);
+    if (!programs_) {
+        // Shown for a hand-off file its caller wrote: that is the program.
+        QList<TxdSource> one;
+        QFile file(findFileNoCase(RkNativePath(txd)));
+        if (file.open(QIODevice::ReadOnly))
+            one.append(TxdSource{file.readAll(), std::nullopt});
+        programs_ = one;
+    }
+    handOffText_ = txdHandOffText(*programs_, binary);
+    handOffEncoding_ = txdHandOffEncoding(*programs_, handOffText_);
+    sender_->setProgramEncoding(handOffEncoding_);
+    try {
+        writeHandOffFile(txd, handOffText_);
+    } catch (const RkError &e) {
+        RkMsgBox(QStringLiteral("Filen kan inte skrivas: %1\r\n%2\r\n\r\nIngenting har sänts.").arg(txd, e.description()),
+                 MbButtons::Ok, MbIcon::Critical, RkText(710, QStringLiteral("Överföringsfel")), 0,
+                 isVisible() ? static_cast<QWidget *>(this) : parentWidget());
+        return false;
+    }
+    return true;
 }
 
 void frmTxd2Cnc::Form_Load()
@@ -301,13 +334,22 @@ void frmTxd2Cnc::startSend(bool first)
     case TxdSettingsStatus::Ok:
         break;
     }
-    // Asked once, before the first byte; a repetition sends what was agreed to.
-    if (first && !mayBeSent(*settings_)) {
-        const QString none = QStringLiteral("Ingenting har sänts.");
-        setPanelText(3, none);
-        RkShowData(txtTxd2Cnc, toCp1252(none + QStringLiteral("\r\n")));
+    // The programs as this machine's character code sends them.
+    if (!handOff(settings_->options.binary)) {
+        setPanelText(3, QStringLiteral("Ingenting har sänts."));
         return;
     }
+    // Asked once, before the first byte; a repetition sends what was agreed to.
+    if (first) {
+        agreedUncarried_ = false;
+        if (!mayBeSent(*settings_)) {
+            const QString none = QStringLiteral("Ingenting har sänts.");
+            setPanelText(3, none);
+            RkShowData(txtTxd2Cnc, toCp1252(none + QStringLiteral("\r\n")));
+            return;
+        }
+    }
+    settings_->eiaUncarriedAsBlank = agreedUncarried_;
 
     setSending(true);
     sender_->fileLength = 0;
@@ -367,18 +409,16 @@ void frmTxd2Cnc::sendFinished(TxdSender::Result result)
 
 bool frmTxd2Cnc::mayBeSent(const TxdSettings &settings)
 {
-    QFile file(findFileNoCase(RkNativePath(tmpFile(kTxdTmp))));
-    if (!file.open(QIODevice::ReadOnly))
-        return true;  // the send itself tells what is wrong with the file
-    const QByteArray bytes = file.readAll();
-    const TextEncoding encoding = programEncoding_.value_or(textEncodingOf(bytes));
+    const QByteArrayView program =
+        settings.options.binary ? QByteArrayView(handOffText_) : txdProgramBytes(handOffText_);
     const auto found =
-        txdFirstUncarried(txdProgramBytes(bytes), settings, txdOptionsFor(settings, encoding), encoding);
+        txdFirstUncarried(program, settings, txdOptionsFor(settings, handOffEncoding_), handOffEncoding_);
     if (!found)
         return true;
-    return RkMsgBox(txdUncarriedQuestion(*found, settings.dataBits), MbButtons::YesNo, MbIcon::Exclamation,
-                    txdUncarriedTitle(), 1, this)
+    agreedUncarried_ = RkMsgBox(txdUncarriedQuestion(*found, settings.dataBits), MbButtons::YesNo,
+                                MbIcon::Exclamation, txdUncarriedTitle(), 1, this)
         == MbYes;
+    return agreedUncarried_;
 }
 
 void frmTxd2Cnc::btnTxd2CncAbort_Click()
@@ -417,8 +457,9 @@ void frmTxd2Cnc::done(int r)
     Form_Unload();
     flushLog();
     setSending(false);
-    // The next showing may be for files, judged by their own bytes.
-    programEncoding_.reset();
+    // The next showing brings its own programs.
+    programs_.reset();
+    handOffText_.clear();
     sender_->setProgramEncoding(std::nullopt);
     QDialog::done(r);
 }
@@ -431,58 +472,18 @@ frmTxd2Cnc *txd2CncWindow(Session &session)
     return window;
 }
 
-bool concatenateForSend(const QStringList &paths, QByteArray &out, QString *failedPath)
-{
-    out.clear();
-    for (const QString &path : paths) {
-        QFile f;
-        if (!RkOpenFile(f, findFileNoCase(RkNativePath(path)), QIODevice::ReadOnly)) {
-            if (failedPath)
-                *failedPath = path;
-            return false;
-        }
-        // Each file's byte-order mark is its own, never part of the program.
-        const QByteArray raw = txdProgramBytes(f.readAll()).toByteArray();
-        if (f.error() != QFileDevice::NoError) {
-            if (failedPath)
-                *failedPath = path;
-            return false;
-        }
-        // LF-only line ends count as line ends, as when the program is sent
-        // from its document window: every line goes out as a block of its own.
-        const QByteArray data = withLineEnds(raw, kLineEndCrLf);
-        TxdLineReader reader(data);
-        while (!reader.atEnd()) {
-            out.append(reader.next());
-            out.append("\r\n");
-        }
-    }
-    return true;
-}
-
 int sendFilesToCnc(Session &session, const QStringList &paths, QWidget *owner, const QString &shownName)
 {
     return RkGuard("sendFilesToCnc()", [&]() -> int {
         QString failed;
+        QList<TxdSource> programs;
         bool ok = false;
-        bool written = false;
         {
             const WaitCursor wait;
-            QByteArray text;
-            ok = concatenateForSend(paths, text, &failed);
-            if (ok) {
-                const QString txd = tmpFile(kTxdTmp);
-                QFile::remove(findFileNoCase(RkNativePath(txd)));
-                try {
-                    writeHandOffFile(txd, text);
-                    written = true;
-                } catch (const RkError &) {
-                    failed = txd;
-                }
-            }
+            ok = readProgramsForSend(paths, programs, &failed);
         }
-        if (!ok || !written) {
-            RkMsgBox(QStringLiteral("Filen kunde inte läsas eller skrivas:\r\n%1\r\n\r\nIngenting har sänts.").arg(failed),
+        if (!ok) {
+            RkMsgBox(QStringLiteral("Filen kunde inte läsas:\r\n%1\r\n\r\nIngenting har sänts.").arg(failed),
                      MbButtons::Ok, MbIcon::Exclamation, QString(), 0, owner);
             return 0;
         }
@@ -494,8 +495,7 @@ int sendFilesToCnc(Session &session, const QStringList &paths, QWidget *owner, c
             const QString name = shownName.isEmpty() ? RkShownName(QFileInfo(paths.first()).fileName()) : shownName;
             caption = RkText(727, QStringLiteral("Sänder")) + QStringLiteral(" [") + name + ']';
         }
-        txd2CncWindow(session)->showModal(caption);
-        return n;
+        return txd2CncWindow(session)->showModal(caption, programs) ? n : 0;
     });
 }
 

@@ -5,6 +5,7 @@
 // From the main window's send command (mainwindow/sendcommand.h) and from
 // the file selector's send (sendFilesToCnc).
 #include "core/sessionstate.h"
+#include "dnc/txdprogram.h"
 #include "dnc/txdsend.h"
 
 #include <QDialog>
@@ -59,12 +60,15 @@ public:
     void Form_QueryUnload();
     void Form_Unload();
 
-    // Shows the window modally with a caption, for one hand-off file that the
-    // caller has written; returns when it has closed. A program sent from its
+    // Shows the window modally with a caption, for the programs given as
+    // they are stored; returns when it has closed. The hand-off file is
+    // written from them (dnc/txdprogram.h) for the current machine first,
+    // and again for the machine of each send. A program sent from its
     // document comes with the document's encoding: the file's bytes alone
     // may read otherwise (a Windows-1252 program whose bytes happen to be
-    // valid UTF-8).
-    void showModal(const QString &caption, std::optional<TextEncoding> encoding = std::nullopt);
+    // valid UTF-8). False, with the user told why, when the hand-off file
+    // cannot be written: the window is not shown then.
+    bool showModal(const QString &caption, const QList<TxdSource> &programs);
 
     void done(int r) override;
 
@@ -75,6 +79,9 @@ protected:
 private:
     Session &session_;
     void refresh();
+    // Writes the hand-off file for a machine of that character code; false,
+    // with the user told, when it cannot be written.
+    bool handOff(bool binary);
     // A program with characters the line cannot carry is sent only when the
     // user says so.
     bool mayBeSent(const TxdSettings &settings);
@@ -88,7 +95,12 @@ private:
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<TxdSender> sender_;
     std::unique_ptr<TxdSettings> settings_;  // of the send under way
-    std::optional<TextEncoding> programEncoding_; // of the document shown for, until closed
+    // What this showing sends, as stored; none given: the hand-off file as
+    // the caller wrote it is the program.
+    std::optional<QList<TxdSource>> programs_;
+    QByteArray handOffText_;       // the hand-off file as last written
+    TextEncoding handOffEncoding_ = TextEncoding::Windows1252;
+    bool agreedUncarried_ = false; // the user said to send what the line cannot carry
     QLabel *panels_[3];
     QTimer *refresh_;
     QByteArray pendingLog_;
@@ -103,15 +115,12 @@ private:
 // the whole run).
 frmTxd2Cnc *txd2CncWindow(Session &session);
 
-// The file selector's send: the files one after the other, every line ended by
-// CR LF (a line ends at CR LF, LF or CR), in "Txd.Tmp", then the window titled "Sänder [<name>]" (one file) or
-// "<n> nc program att sända". A file that cannot be read is reported and
-// nothing is sent. Returns the number of files handed over (0: no window).
-// `shownName` is the name the caller's list shows for a single file (the
-// file's own name when empty).
+// The file selector's send: the files as they are stored, one after the
+// other (dnc/txdprogram.h makes the hand-off of them), then the window titled
+// "Sänder [<name>]" (one file) or "<n> nc program att sända". A file that
+// cannot be read is reported and nothing is sent. Returns the number of files
+// handed over (0: no window). `shownName` is the name the caller's list shows
+// for a single file (the file's own name when empty).
 int sendFilesToCnc(Session &session, const QStringList &paths, QWidget *owner = nullptr, const QString &shownName = {});
-
-// The hand-off text of several files (exposed for tests).
-bool concatenateForSend(const QStringList &paths, QByteArray &out, QString *failedPath = nullptr);
 
 }

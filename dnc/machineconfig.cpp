@@ -305,6 +305,9 @@ bool MachineConfig::write(const MachineSettings &s) const
         v.insert("DefaultRxdCncPath", s.DefaultRxdCncPath);
         v.insert("SendTo", s.SendTo);
         v.insert("BufSize", s.BufSize);
+        for (auto it = s.kept.cbegin(); it != s.kept.cend(); ++it)
+            if (v.contains(it.key()))
+                v.insert(it.key(), it.value());
 
         // One read and one write of the whole file; the keys go in the same
         // order and to the same places as single-key writes would put them.

@@ -8,6 +8,7 @@
 // "Communication" and "CNCProgPath" belong to the set-up dialog; "OmNum" to the
 // renumbering and is never touched here. Nothing keeps the file in memory:
 // every read goes to the file through GetIniSetting.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -84,6 +85,11 @@ struct MachineSettings {
     // "CNCProgPath"
     QString DefaultCncPath;
     QString DefaultRxdCncPath;
+
+    // Values written as they stand, by key, in place of the fields above:
+    // what the set-up dialog could not show (a baud rate none of its entries,
+    // a colour that is no number) and the user did not change.
+    QHash<QString, QString> kept;
 
     // The values of an empty file in the program's present state: colours from
     // the editor text colour ("EditFontColor" of the main settings file), the

@@ -81,27 +81,46 @@ void RxdChunkProcessor::process(QByteArrayView bytes, RxdChunk &out)
         }
         if (drop_[c])
             continue;
-        if (c == '\n') {
+        if (c == '\r' || c == '\n') {
+            // One end of block: a CR after a LF (LF CR CR) and a LF after a
+            // CR (CR LF) belong to the end before them.
+            const bool same = c == '\r' ? end_ == End::Lf : end_ == End::Cr;
+            if (same) {
+                if (c == '\n')
+                    end_ = End::CrLf;
+                continue;
+            }
+            end_ = c == '\r' ? End::Cr : End::Lf;
             out.file.append("\r\n", 2);
             out.display.append("\r\n", 2);
-        } else {
-            if (c != '\r' && c != 0)
-                out.file.append(char(c));
-            out.display.append(char(c));
+            continue;
         }
+        if (c != 0) {
+            out.file.append(char(c));
+            end_ = End::None;
+        }
+        out.display.append(char(c));
     }
 }
 
-RxdTail rxdTail(QByteArrayView chunk, RxdTail before)
+void RxdShape::take(QByteArrayView stored)
 {
-    for (qsizetype i = chunk.size(); i-- > 0;) {
-        const auto c = static_cast<unsigned char>(chunk[i]);
-        if (c == '\n' || c == '\r' || c == '%')
-            return RxdTail::AtBlockEnd;
-        if (c > ' ' && c != 0x7F)
-            return RxdTail::InBlock;
+    for (const char ch : stored) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' || c == '\r') {
+            tail_ = RxdTail::AtBlockEnd;
+            continue;
+        }
+        if (c <= ' ' || c == 0x7F)
+            continue;  // blanks and control codes: a trailer, not the program
+        lastOpens_ = !began_;
+        if (!began_) {
+            began_ = true;
+            percent_ = c == '%';
+        }
+        last_ = c;
+        tail_ = c == '%' ? RxdTail::AtBlockEnd : RxdTail::InBlock;
     }
-    return before;
 }
 
 RxdReception::RxdReception(const RxdOptions &options) : proc_(options) {}
@@ -119,7 +138,10 @@ void RxdReception::open(const QString &path)
     path_ = path;
     file_.setFileName(path);
     received_ = written_ = synced_ = 0;
-    tail_ = RxdTail::Nothing;
+    shape_ = RxdShape();
+    inMemory_ = false;
+    memory_.clear();
+    fileError_.clear();
     sinceSync_.invalidate();
     // A hand-off file: made new, never written through a link at its name.
     const int fd = openHandOffFile(path);
@@ -138,25 +160,47 @@ RxdChunk RxdReception::feed(QByteArrayView bytes)
     RxdChunk out;
     proc_.process(bytes, out);
     received_ += bytes.size();
-    // Told by what arrived, CRs included: a machine that ends its blocks with
-    // CR alone ends them all the same, though the file keeps no CR.
-    tail_ = rxdTail(out.display, tail_);
+    shape_.take(out.file);
     if (out.file.isEmpty())
         return out;
-    if (!file_.isOpen())
-        throw RkExpected(kErrIo, QStringLiteral("Filen %1 är inte öppen").arg(QFileInfo(path_).fileName()));
-    if (file_.write(out.file) != out.file.size() || !file_.flush())
-        throw RkExpected(kErrIo, QStringLiteral("Det gick inte att skriva till %1: %2")
-                                  .arg(QFileInfo(path_).fileName(), RkFileErrorText(file_)));
+    if (inMemory_) {
+        memory_.append(out.file);
+    } else if (!file_.isOpen()) {
+        toMemory(QStringLiteral("filen är inte öppen"), out.file);
+    } else if (file_.write(out.file) != out.file.size() || !file_.flush()) {
+        toMemory(RkFileErrorText(file_), out.file);
+    }
     written_ += out.file.size();
-    if (!sinceSync_.isValid() || sinceSync_.elapsed() >= 1000)
+    if (!inMemory_ && (!sinceSync_.isValid() || sinceSync_.elapsed() >= 1000))
         sync();
     return out;
 }
 
+void RxdReception::toMemory(const QString &why, QByteArrayView pending)
+{
+    // What the file took before this: the bytes that were written whole.
+    if (file_.isOpen())
+        file_.close();
+    QFile back(path_);
+    if (written_ > 0 && back.open(QIODevice::ReadOnly))
+        memory_ = back.read(written_);
+    back.close();
+    if (memory_.size() < written_)
+        fileError_ = QStringLiteral("%1; av de första %2 byte kunde bara %3 läsas tillbaka från filen")
+                         .arg(why)
+                         .arg(written_)
+                         .arg(memory_.size());
+    else
+        fileError_ = why;
+    // Whatever the file holds now may end in a half write: it goes.
+    QFile::remove(path_);
+    memory_.append(pending);
+    inMemory_ = true;
+}
+
 void RxdReception::sync()
 {
-    if (!file_.isOpen() || synced_ == written_)
+    if (inMemory_ || !file_.isOpen() || synced_ == written_)
         return;
     // Flushed after every chunk already; this puts it on the disk.
     ::fdatasync(file_.handle());
@@ -166,24 +210,24 @@ void RxdReception::sync()
 
 void RxdReception::close()
 {
-    if (!file_.isOpen())
+    if (inMemory_ || !file_.isOpen())
         return;
-    const bool ok = file_.flush();
-    const QString err = RkFileErrorText(file_);
-    if (ok)
-        sync();
+    // Every feed flushed what it wrote, so the file holds all that was kept.
+    if (!file_.flush()) {
+        toMemory(RkFileErrorText(file_), {});
+        return;
+    }
+    sync();
     file_.close();
-    if (!ok)
-        throw RkExpected(kErrIo, QStringLiteral("Det gick inte att skriva till %1: %2")
-                                  .arg(QFileInfo(path_).fileName(), err));
 }
 
 void RxdReception::discard()
 {
     if (file_.isOpen())
         file_.close();
-    if (!path_.isEmpty())
+    if (!path_.isEmpty() && !inMemory_)
         QFile::remove(path_);
+    memory_.clear();
 }
 
 QString rxdExtension(const QString &fileExtension)

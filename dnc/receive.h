@@ -36,8 +36,15 @@ struct RxdChunk {
     qsizetype skipped = 0;      // bytes passed over while waiting for the start character
 };
 
-// Processes received bytes chunk by chunk. Its only state is the wait for the
-// start character, so a chunk split anywhere gives the same result.
+// Processes received bytes chunk by chunk. Its state is the wait for the
+// start character and where the last end of block stood, so a chunk split
+// anywhere gives the same result.
+//
+// Ends of block in ISO and EIA: a LF, a CR, CR LF and LF CR CR each end one
+// block and are stored as one CR LF, whatever end of block the machine is set
+// to send: a CR right after a LF, and a LF right after a CR, belong to the
+// end of block before them. NUL and the filter characters are dropped and
+// leave that state as it was.
 class RxdChunkProcessor {
 public:
     explicit RxdChunkProcessor(const RxdOptions &options = {});
@@ -48,25 +55,54 @@ public:
     const RxdOptions &options() const { return o_; }
 
 private:
+    // What the last stored character was: none of the line ends, a CR that
+    // ended a block, a CR LF, or a LF that ended a block.
+    enum class End { None, Cr, CrLf, Lf };
     RxdOptions o_;
     bool wait_;
+    End end_ = End::None;
     std::array<bool, 256> drop_{};  // filter characters
 };
 
 // Where what was received so far stops: nothing of a program yet, in the
-// middle of a block, or where a program may end (after an end of block, LF,
-// or CR as a binary reception keeps it, or after the program-end character
-// "%"). Blanks and control codes after the last character do not count, so a
-// trailer of NULs or DC4 after the final "%" leaves it at its end.
+// middle of a block, or where a program may end (after an end of block, or
+// after the program-end character "%"). Blanks and control codes after the
+// last character do not count, so a trailer of NULs or DC4 after the final
+// "%" leaves it at its end.
 enum class RxdTail { Nothing, InBlock, AtBlockEnd };
-// The tail after `chunk` (the cleaned bytes, CR kept) came after what stood
-// at `before`.
-RxdTail rxdTail(QByteArrayView chunk, RxdTail before);
+
+// How the stored program ends, followed over the stored bytes chunk by chunk:
+// whether it stops where a program may end, and whether a program that began
+// with "%" has had its closing "%".
+class RxdShape {
+public:
+    void take(QByteArrayView stored);
+    RxdTail tail() const { return tail_; }
+    // Its first character is "%".
+    bool beganWithPercent() const { return percent_; }
+    // It began with "%", and its last character is not a later "%".
+    bool closingPercentMissing() const { return percent_ && (last_ != '%' || lastOpens_); }
+    // It may be a whole program: it stops at an end of block or "%", and
+    // one that began with "%" stops at its closing "%".
+    bool complete() const { return tail_ == RxdTail::AtBlockEnd && !closingPercentMissing(); }
+
+private:
+    RxdTail tail_ = RxdTail::Nothing;
+    bool began_ = false;
+    bool percent_ = false;
+    unsigned char last_ = 0;    // the last character that is neither blank nor control code
+    bool lastOpens_ = false;    // ... is the first one of the program
+};
 
 // The work file of a reception: created empty when the reception starts; every
 // processed chunk is appended in the order it was read from the port and handed
 // to the system at once, and what arrived is on the disk within a second, so a
 // crash or a power cut in the middle of a long reception loses nothing older.
+//
+// When the work file cannot be written (a full disk, a folder gone), nothing of
+// the reception is thrown away: what the file holds is read back, the file is
+// removed and the reception goes on in memory (inMemory()); fileError() tells
+// why.
 class RxdReception {
 public:
     explicit RxdReception(const RxdOptions &options = {});
@@ -75,34 +111,48 @@ public:
     // Creates (truncates) the file. Throws RkExpected when it cannot be created.
     void open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
-    // Cleans the chunk and appends what is kept. Throws RkExpected when the write
-    // fails (a full disk), so that nothing is lost without a word. On an EIA
-    // translation error what came before the bad code is written.
+    // Cleans the chunk and appends what is kept, to the file or, once the
+    // file has failed, to memory. On an EIA translation error what came
+    // before the bad code is kept.
     RxdChunk feed(QByteArrayView bytes);
     // Puts what was written and not yet synced on the disk (no-op otherwise).
     void sync();
-    // Flushes and closes; throws RkExpected when the last bytes cannot be written.
+    // Flushes and closes the file; a last write that fails moves what the
+    // file holds to memory.
     void close();
     // Closes and deletes the file (an aborted or failed reception).
     void discard();
 
     bool waitingForStart() const { return proc_.waitingForStart(); }
-    // Where what arrived so far stops (see RxdTail).
-    RxdTail tail() const { return tail_; }
+    // How what arrived so far ends (see RxdShape).
+    const RxdShape &shape() const { return shape_; }
+    RxdTail tail() const { return shape_.tail(); }
     qint64 bytesReceived() const { return received_; }
+    // Bytes kept: in the file, or in memory.
     qint64 bytesWritten() const { return written_; }
     QString path() const { return path_; }
+    // The work file failed: everything kept is in memory().
+    bool inMemory() const { return inMemory_; }
+    const QByteArray &memory() const { return memory_; }
+    // Why the work file failed (empty while it works).
+    QString fileError() const { return fileError_; }
 
 private:
+    // The file failed with `why`; `pending` was not written to it.
+    void toMemory(const QString &why, QByteArrayView pending);
+
     RxdChunkProcessor proc_;
     QFile file_;
     QString path_;
     qint64 received_ = 0;
     qint64 written_ = 0;
     qint64 synced_ = 0;        // written_ at the last sync
-    RxdTail tail_ = RxdTail::Nothing;
+    RxdShape shape_;
     QElapsedTimer sinceSync_;
     RxdChunk scratch_;
+    bool inMemory_ = false;
+    QByteArray memory_;
+    QString fileError_;
 };
 
 // The name the received program is stored under. A name of blanks only is the

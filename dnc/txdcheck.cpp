@@ -6,11 +6,13 @@ namespace lumrik {
 
 namespace {
 
-// A program character that EIA sends as blank tape (NUL is blank tape by
-// intent: the padding and leaders are made of it).
+// A program character that has no EIA code: one the table gives as blank
+// tape, and every code above "Z" (lower-case letters, letters beyond ASCII,
+// the bytes of a UTF-8 character). NUL is blank tape by intent: the padding
+// and leaders are made of it.
 bool blankInEia(unsigned char c)
 {
-    return c > 0 && c <= 90 && isoToEiaTable()[c] == 0;
+    return c > 90 || (c > 0 && isoToEiaTable()[c] == 0);
 }
 
 // The first byte of `bytes` the line cannot carry, or -1.

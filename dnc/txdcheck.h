@@ -2,8 +2,10 @@
 // Before a send: does the program hold a character that the line cannot
 // carry as it stands? On a line of fewer than 8 data bits a byte above the
 // top the bits can hold loses its high bits on the way (a UTF-8 "Å" reaches
-// the control as "C" and ENQ); in EIA every character without a tape code
-// goes out as blank tape (N10 #100=5*2 reaches it as "N10 100 5 2"). Only
+// the control as "C" and ENQ); in EIA a character without a tape code
+// ("#", a lower-case letter, "Å") has nothing to go out as (N10 #100=5*2
+// reaches it as "N10 100 5 2"): the question comes before the first byte,
+// and a program sent anyway has each such character as blank tape. Only
 // what would be sent counts: comment lines, "DoNotSend" lines and what
 // follows "SendTo" are not looked at, the filter character is taken out.
 #include "core/codepage.h"

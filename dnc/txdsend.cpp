@@ -92,7 +92,7 @@ const std::array<unsigned char, 91> &isoToEiaTable()
     return table;
 }
 
-qsizetype isoToEia(QByteArrayView text, QByteArray &out)
+qsizetype isoToEia(QByteArrayView text, QByteArray &out, bool blankAbove90)
 {
     const auto &t = isoToEiaTable();
     out.resize(text.size());
@@ -100,6 +100,10 @@ qsizetype isoToEia(QByteArrayView text, QByteArray &out)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c > 90) {
+            if (blankAbove90) {
+                d[i] = 0;
+                continue;
+            }
             out.clear();
             return i;
         }
@@ -431,7 +435,7 @@ bool TxdSender::write(QByteArrayView bytes, bool eia)
 
 bool TxdSender::SendEIA(QByteArrayView text)
 {
-    const qsizetype bad = isoToEia(text, eiaBuf_);
+    const qsizetype bad = isoToEia(text, eiaBuf_, bEiaBlank);
     if (bad >= 0) {
         QString message = QStringLiteral("EIA översättningsfel.\r\nÖverföringen har avbrutits.");
         if (currentLine > 0) {
@@ -770,6 +774,7 @@ void TxdSender::setUp(const QString &txdPath, const TxdSettings &s)
     sEob = s.options.eob;
     lChrDelay = s.chrDelay;
     bNoChrDelay = s.chrDelay <= 0;
+    bEiaBlank = s.eiaUncarriedAsBlank;
     blockSize = s.blockSize;
     if (!port_)
         return finish(Result::PortFailed);
@@ -814,10 +819,12 @@ void TxdSender::setUp(const QString &txdPath, const TxdSettings &s)
         data_ = copy_;
     }
     // The program's own encoding decides how "DoNotSend" and "SendTo" are
-    // spelt in it; its byte-order mark is never sent.
+    // spelt in it; its byte-order mark is never one of its lines. A binary
+    // send sends the file as it is, the mark included.
     encoding_ = programEncoding_.value_or(textEncodingOf(data_));
     options_ = txdOptionsFor(s, encoding_);
-    data_ = txdProgramBytes(data_);
+    if (!options_.binary)
+        data_ = txdProgramBytes(data_);
     fileLength = data_.size();
     clock_.start();
 
@@ -937,11 +944,8 @@ bool TxdSender::advance()
     case Stage::Leader:
         stage_ = options_.binary ? Stage::Binary : Stage::Lines;
         if (options_.binary) {
-            // The file as one piece: padded, never skipped, filtered or
-            // translated, in slices of 4.
-            binaryPiece_.clear();
-            binaryPiece_.reserve(data_.size());
-            txdPadLine(data_, false, 0, binaryPiece_);
+            // The file's bytes as they are, in slices of 4: no line of it is
+            // skipped, padded, filtered, cut or translated.
             binaryPos_ = 0;
         } else {
             reader_.emplace(data_);
@@ -951,14 +955,13 @@ bool TxdSender::advance()
         startPiece(s.leader, false);
         return true;
     case Stage::Binary: {
-        if (binaryPos_ >= binaryPiece_.size()) {
+        if (binaryPos_ >= data_.size()) {
             if (s.displayTxData && onLog)
-                onLog(binaryPiece_ + "\r\n");
-            binaryPiece_.clear();
+                onLog(data_.last(std::min<qsizetype>(data_.size(), 8192)).toByteArray() + "\r\n");
             stage_ = Stage::AfterLines;
             return true;
         }
-        const QByteArray slice = binaryPiece_.mid(binaryPos_, 4);
+        const QByteArray slice = data_.sliced(binaryPos_, std::min<qsizetype>(4, data_.size() - binaryPos_)).toByteArray();
         binaryPos_ += slice.size();
         startPiece(slice, false, [this, n = slice.size()] {
             sentCount = std::min<qint64>(sentCount + n, fileLength);

@@ -48,14 +48,15 @@ QByteArray txdEob(const QString &eobCode);
 // 91 entries indexed by the ISO code 0..90; codes without an EIA form give 00.
 const std::array<unsigned char, 91> &isoToEiaTable();
 // Translates text into out. Returns -1, or the index of the first byte that has
-// no translation (a code above 90), in which case out is left empty.
-qsizetype isoToEia(QByteArrayView text, QByteArray &out);
+// no translation (a code above 90), in which case out is left empty; with
+// `blankAbove90` such a byte goes out as blank tape (00) instead.
+qsizetype isoToEia(QByteArrayView text, QByteArray &out, bool blankAbove90 = false);
 
 // ---------------------------------------------------------------------------
 // Line transformation
 
 struct TxdOptions {
-    bool binary = false;
+    bool binary = false;         // the file's bytes as they are: none of the rules below
     QByteArray doNotSend;        // the bytes of one character, or nothing
     char filter = 0;             // "TxdFilter": removed from the program's characters
     QByteArray sendTo;           // the send ends with the first line holding it
@@ -114,6 +115,9 @@ struct TxdSettings {
     bool send30Null = false;
     bool displayTxData = true;
     int blockSize = 256;          // 1..256
+    // Not from the file: the user agreed to send a program with characters
+    // that have no EIA code; each of them goes out as blank tape.
+    bool eiaUncarriedAsBlank = false;
 };
 
 enum class TxdSettingsStatus { Ok, UnknownProtocol, BadHexCode };
@@ -128,7 +132,8 @@ TxdSettingsStatus readTxdSettings(const MachineConfig &cfg, TxdSettings &s, QStr
 TxdOptions txdOptionsFor(const TxdSettings &s, TextEncoding e);
 
 // The program in the hand-off file: its bytes without a UTF-8 byte-order
-// mark, which belongs to the file and never goes to the machine.
+// mark, which belongs to the file and is no line of the program (a binary
+// send sends it with the rest).
 QByteArrayView txdProgramBytes(QByteArrayView file);
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
@@ -162,6 +167,7 @@ public:
     QByteArray sEob = "\r\n";
     qint32 lChrDelay = 0;
     bool bNoChrDelay = true;
+    bool bEiaBlank = false;     // a character without EIA code goes out as blank tape
     int blockSize = 256;
     // Line errors since the window was first used: BREAK, OVER, FRAMING,
     // PARITY, DCB, OTHER.
@@ -307,7 +313,6 @@ private:
     QByteArray out_;
     int lineNo_ = 0;
     bool stoppedBySendTo_ = false;
-    QByteArray binaryPiece_;
     qsizetype binaryPos_ = 0;
     QElapsedTimer clock_;
     QDeadlineTimer deadline_;

@@ -11,6 +11,7 @@
 #include "core/sessionstate.h"
 #include "dnc/frmrxdfromcnc.h"
 #include "dnc/headerlines.h"
+#include "dnc/rxdoutcome.h"
 #include "documents/editor.h"
 #include "documents/frmdocument.h"
 
@@ -31,24 +32,10 @@ void removeAnySpelling(const QString &path)
     }
 }
 
-// A binary reception on disk: the document's bytes as they are, with no line
-// end changed (a save by the settings' line ends would turn a lone LF into
-// CR LF).
-void saveBytesAsTheyCame(frmDocument *doc)
+// The folder & untitled name: where an unnamed document of the reception stands.
+QString untitledIn(const QString &targetPath)
 {
-    RkGuard("saveBytesAsTheyCame()", [&] {
-        const QString target = RkNativePath(doc->caption());
-        try {
-            writeFileAtomic(target, doc->program()->textView());
-        } catch (const RkError &e) {
-            RkMsgBox(e.description() + QStringLiteral("\r\n\r\nDet mottagna programmet är inte sparat; "
-                                                      "det finns kvar i fönstret."),
-                     MbButtons::Ok, MbIcon::Critical, QString(), 0, doc);
-            return;
-        }
-        doc->ForceFileStamp();
-        doc->program()->setModified(false);
-    });
+    return GetPathPart(targetPath) + programSession().words().values().untitled;
 }
 }
 
@@ -77,10 +64,14 @@ RxdCommandResult RunRxdFromCnc(Session &session, QWidget *owner, QComboBox *comb
     r.named = !active.file().isEmpty() && active.file() != session.words().values().untitled;
     r.headerSource = w->replacedFile();
     r.binary = w->binaryReception();
-    const QString file = findFileNoCase(r.rxdFile);
-    if (w->received() && QFileInfo(file).size() > 4) {
+    if (w->received() && w->bytesWritten() > 4) {
         r.received = true;
-        r.rxdFile = file;
+        if (w->receivedInMemory()) {
+            r.inMemory = true;
+            r.bytes = w->memoryBytes();
+        } else {
+            r.rxdFile = findFileNoCase(r.rxdFile);
+        }
     } else if (!w->received()) {
         removeAnySpelling(r.rxdFile);
     }
@@ -108,9 +99,47 @@ frmDocument *OpenReceivedProgram(const RxdCommandResult &result, const QString &
     if (!doc)
         return nullptr;   // the work file stays: nothing received is lost
     Editor *ed = doc->txtText;
-    ed->FileLoad(result.rxdFile);
     doc->sMaskin = machine;
     doc->bNamed = false;
+    bool named = result.named;
+    QString caption = result.targetPath;
+    if (result.binary && named) {
+        // Stored as the bytes that came, and shown as stored.
+        QString failure;
+        try {
+            rxdStoreAsReceived(result.targetPath, result.inMemory ? result.bytes : readFileBytes(result.rxdFile));
+        } catch (const RkError &e) {
+            failure = e.description();
+        }
+        if (failure.isEmpty()) {
+            doc->FileOpen(result.targetPath);
+            doc->setFocus();
+            doc->txtText->setFocus();
+            removeAnySpelling(result.rxdFile);
+            return doc;
+        }
+        RkMsgBox(QStringLiteral("Det mottagna programmet kunde inte sparas som %1:\r\n%2\r\n\r\n"
+                                "Det öppnas som ett nytt namnlöst dokument; en befintlig fil med det namnet är orörd.")
+                     .arg(result.targetPath, failure),
+                 MbButtons::Ok, MbIcon::Critical, QStringLiteral("Mottaget program"), 0, doc);
+        named = false;
+        caption = untitledIn(result.targetPath);
+    }
+    if (named && !IsDirectory(GetPathPart(result.targetPath))) {
+        // The folder went away during the reception: what came stays, untitled.
+        RkMsgBox(QStringLiteral("Biblioteket %1 finns inte längre, så programmet kunde inte sparas som %2.\r\n\r\n"
+                                "Det som togs emot öppnas som ett nytt namnlöst dokument.")
+                     .arg(GetPathPart(result.targetPath), GetFileNamePart(result.targetPath)),
+                 MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("Biblioteket finns inte"), 0, doc);
+        named = false;
+        caption = untitledIn(result.targetPath);
+    }
+    if (result.inMemory) {
+        ed->setTextAll(result.bytes);
+        ed->emptyUndoBuffer();
+    } else {
+        ed->FileLoad(result.rxdFile);
+    }
     // The comment lines never reached the machine; they come back from the
     // old file, in the encoding the whole text is to have.
     const QByteArrayView received = doc->program()->textView();
@@ -125,17 +154,15 @@ frmDocument *OpenReceivedProgram(const RxdCommandResult &result, const QString &
         ed->FileInsert(header);
     }
     removeAnySpelling(tmpFile(kHeaderTmp)); // also one emptied by a file without a header
-    doc->setCaption(result.targetPath);
+    doc->setCaption(caption);
     doc->txtText->setIsDirty(true);
     doc->setFocus();
     doc->txtText->setFocus();
     // The received text is in the document now.
     removeAnySpelling(result.rxdFile);
-    if (result.named) {
+    if (named) {
         doc->bNamed = true;
-        if (result.binary)
-            saveBytesAsTheyCame(doc);
-        else if (saveActive)
+        if (saveActive)
             saveActive();
     }
     return doc;

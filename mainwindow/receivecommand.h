@@ -3,6 +3,7 @@
 // "RxdFromCnc"): shows the receive window for the selected machine and opens
 // what arrived as a new document, with the comment header of the file it
 // replaces on top, saved at once when a name was given.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -17,8 +18,10 @@ class Session;
 
 // What a receive leaves for the main window.
 struct RxdCommandResult {
-    bool received = false;   // rxdFile holds a received program of more than 4 bytes
+    bool received = false;   // a received program of more than 4 bytes: in rxdFile, or in bytes
     QString rxdFile;         // the work file "Rxd.Tmp" of the temporary folder
+    bool inMemory = false;   // the work file could not be written: what came is in bytes
+    QByteArray bytes;
     QString targetPath;      // the active program's folder & file: where it belongs
     bool named = false;      // a name was given (the file is not the untitled name)
     QString headerSource;    // the existing file named in the window, also when what arrived opens untitled
@@ -44,8 +47,11 @@ RxdCommandResult RunRxdFromCnc(Session &session, QWidget *owner, QComboBox *comb
 // afterwards. Returns the new document, or nullptr when nothing was opened.
 // The text is in one encoding: the header goes in the received program's
 // when that holds letters beyond ASCII, else the program takes the header's.
-// A binary reception gets no header and is written as the bytes that came,
-// whatever line ends the settings ask for; `saveActive` is not called then.
+// A binary reception gets no header; under a name it is written as the bytes
+// that came (rxdStoreAsReceived), whatever line ends the settings ask for, and
+// the document opens that file as saved; `saveActive` is not called then. A
+// program that cannot be written where it belongs (the folder went away, the
+// write failed) stays in an untitled document, and the user is told.
 frmDocument *OpenReceivedProgram(const RxdCommandResult &result, const QString &machine,
                                  const std::function<frmDocument *()> &loadNewDoc,
                                  const std::function<void()> &saveActive);

@@ -7,10 +7,11 @@ namespace lumrik {
 class frmDocument;
 class Session;
 
-// Writes the active document's text with CR LF line ends to "Txd.Tmp", titles
-// the send window "SÄND [ <caption> ]" and shows it. The document itself is
+// Hands the active document's program, as a save would write it, to the send
+// window titled "SÄND [ <caption> ]" and shows it (the window makes
+// "Txd.Tmp" of it by the machine's character code). The document itself is
 // left as it was: its changed flag and its line-end form stay. Does nothing
-// without a document.
+// without a document; a hex view is not sent.
 void sendActiveDocument(Session &session, frmDocument *doc);
 
 }

@@ -480,18 +480,66 @@ TEST_F(CncSetupTest, EachStoredValueThatCannotBeShownIsWarnedOf)
         EXPECT_EQ(call.icon, MbIcon::Exclamation);
         EXPECT_EQ(call.buttons, MbButtons::Ok);
     }
-    EXPECT_TRUE(boxes.calls()[0].text.endsWith(QStringLiteral("CodeColor3 = \"röd\" kan inte visas. Fältet visar \"%1\".")
-                                                   .arg(0x123456)))
+    EXPECT_TRUE(boxes.calls()[0].text.endsWith(QStringLiteral("CodeColor3 = \"röd\" är inget av fältets val och kan "
+                                                              "inte visas. Värdet behålls som det står i filen så "
+                                                              "länge du inte väljer ett annat.")))
         << boxes.calls()[0].text.toStdString();
     EXPECT_TRUE(boxes.calls()[1].text.contains("BaudRate = \"12345\""));
-    EXPECT_TRUE(boxes.calls()[1].text.contains(QStringLiteral("Fältet visar \"2400\"")));
     EXPECT_TRUE(boxes.calls()[2].text.contains("Send30Null = \"ja\""));
-    // Each field keeps what it showed; the other values load.
-    EXPECT_EQ(dlg->cmbBaud->currentText(), "2400");
+    // The field shows the value with none of its entries chosen; the other values load.
+    EXPECT_EQ(dlg->cmbBaud->currentIndex(), -1);
+    EXPECT_EQ(dlg->cmbBaud->placeholderText(), "12345");
+    EXPECT_EQ(dlg->chk30Null->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(dlg->cmbParity->currentText(), "UDDA");
     EXPECT_EQ(currentMachine().keys().codeColor[2], 0x123456);
     EXPECT_EQ(currentMachine().keys().codeColor[3], 65280);
     EXPECT_FALSE(dlg->cmdApply->isEnabled());
+}
+
+// A machine file written by hand or by another program may hold values the
+// dialog has no entry for (a baud rate of 115200 sends fine). Opening and
+// closing the dialog with "&OK" keeps each of them as the file holds it; a
+// value the user chooses replaces it.
+TEST_F(CncSetupTest, ValuesThatCannotBeShownAreKeptUnlessTheUserChoosesAnother)
+{
+    const QByteArray stored =
+        "[Settings]\r\nColorFile=borta\r\nCodeColor1=grön\r\nCommentColor=blå\r\n"
+        "[Communication]\r\nComPort=07\r\nBaudRate=115200\r\nProtokoll=RTS/CTS2\r\nCode=ASCII\r\nDataBits=6\r\n"
+        "Parity=MARK\r\nStopBits=1.5\r\nSend30Null=ja\r\nEobCode=CRLF\r\nDisplayTxData=kanske\r\nLoopSend=-\r\n"
+        "BufSize=512\r\nLeaderChr=0d, 0a\r\nDoNotSend=/n\r\n";
+    const QString file = env.write("MILL.cfg", stored);
+    auto dlg = open();
+    EXPECT_EQ(boxes.calls().size(), 13u);  // every value but the port and the colour file
+    EXPECT_EQ(dlg->ComboColorFile->placeholderText(), QStringLiteral("borta (finns inte)"));
+    boxes.clear();
+    dlg->cmdOk_Click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.calls().empty()) << (boxes.calls().empty() ? std::string() : boxes.calls()[0].text.toStdString());
+    const MachineConfig cfg(file);
+    const QList<QPair<QString, QString>> kept = {
+        {"Settings", "ColorFile"}, {"Settings", "CodeColor1"}, {"Settings", "CommentColor"},
+        {"Communication", "ComPort"}, {"Communication", "BaudRate"}, {"Communication", "Protokoll"},
+        {"Communication", "Code"}, {"Communication", "DataBits"}, {"Communication", "Parity"},
+        {"Communication", "StopBits"}, {"Communication", "Send30Null"}, {"Communication", "EobCode"},
+        {"Communication", "DisplayTxData"}, {"Communication", "LoopSend"}, {"Communication", "BufSize"},
+        {"Communication", "LeaderChr"}, {"Communication", "DoNotSend"},
+    };
+    IniFile before;
+    ASSERT_TRUE(before.load(env.write("BEFORE.ini", stored)));
+    for (const auto &[section, key] : kept)
+        EXPECT_EQ(cfg.value(section, key), before.value(section, key, "?")) << key.toStdString();
+
+    // Chosen by the user: what is chosen is stored.
+    dlg = open();
+    dlg->cmbBaud->setCurrentText("9600");
+    dlg->chk30Null->click();
+    dlg->cmbEOB->setCurrentText("CR");
+    ASSERT_TRUE(dlg->cmdApply_Click());
+    EXPECT_EQ(cfg.BaudRate(), "9600");
+    EXPECT_TRUE(cfg.Send30Null());
+    EXPECT_EQ(cfg.EobCode(), "CR");
+    EXPECT_EQ(cfg.value("Communication", "Parity"), "MARK");
+    EXPECT_EQ(cfg.value("Communication", "ComPort"), "07");
 }
 
 TEST_F(CncSetupTest, PortListMapsNumbersToPresentPorts)

@@ -27,27 +27,35 @@ RxdChunk run(const RxdOptions &o, std::initializer_list<QByteArray> chunks)
 const QByteArray kNul(1, '\0');
 }
 
-TEST(RxdChunkProcessor, LineEndsBecomeCrLfAndCrNulAreDropped)
+TEST(RxdChunkProcessor, EveryEndOfBlockTheSetUpOffersGivesOneBlockALine)
 {
     RxdOptions o;
     o.filter = kNul;  // an empty "FilterChr" expands to one NUL
-    EXPECT_EQ(run(o, {"N1\nN2\n"}).file, "N1\r\nN2\r\n");
-    EXPECT_EQ(run(o, {"N1\r\nN2\r\n"}).file, "N1\r\nN2\r\n");
-    EXPECT_EQ(run(o, {"N1\rN2\r"}).file, "N1N2");
-    // A CR LF pair split between chunks gives the same result.
-    EXPECT_EQ(run(o, {"N1\r", "\nN2\r", "\n"}).file, "N1\r\nN2\r\n");
+    const QByteArray stored = "%\r\nO4000\r\nN10 G0 X1.\r\nN20 M30\r\n%\r\n";
+    for (const QByteArray eob : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n\r\r")}) {
+        SCOPED_TRACE(eob.toHex().constData());
+        const QByteArray sent = QByteArray(stored).replace("\r\n", eob);
+        EXPECT_EQ(run(o, {sent}).file, stored);
+        // Cut anywhere, by the port's chunks: the same program.
+        for (qsizetype cut = 1; cut < sent.size(); ++cut)
+            ASSERT_EQ(run(o, {sent.left(cut), sent.mid(cut)}).file, stored) << cut;
+        // Empty blocks stay empty lines.
+        EXPECT_EQ(run(o, {"N1" + eob + eob + "N2" + eob}).file, "N1\r\n\r\nN2\r\n");
+    }
+    // NUL padding between the two halves of an end of block changes nothing.
+    EXPECT_EQ(run(o, {QByteArray("N1\r\0\0\nN2\n\0\r\r", 11)}).file, "N1\r\nN2\r\n");
     // NUL padding is neither stored nor shown while the filter holds NUL.
     const RxdChunk r = run(o, {QByteArray("\0\0N1\n\0", 6)});
     EXPECT_EQ(r.file, "N1\r\n");
     EXPECT_EQ(r.display, "N1\r\n");
 
-    // Without NUL in the filter, CR and NUL are shown but still never stored;
-    // other control codes are stored.
+    // Without NUL in the filter, NUL is shown but still never stored; other
+    // control codes are stored; the log shows the blocks as they are stored.
     RxdOptions plain;
     plain.filter = "%";
     const RxdChunk s = run(plain, {QByteArray("%\x01X\0\r\n", 6)});
     EXPECT_EQ(s.file, QByteArray("\x01X\r\n"));
-    EXPECT_EQ(s.display, QByteArray("\x01X\0\r\r\n", 6));
+    EXPECT_EQ(s.display, QByteArray("\x01X\0\r\n", 5));
 }
 
 TEST(RxdChunkProcessor, StartCharacterIsWaitedForAcrossChunks)
@@ -183,22 +191,40 @@ TEST(RxdTargetName, ExtensionRule)
     EXPECT_EQ(rxdTargetName(u, "*.NC", u), u);
 }
 
-TEST(RxdTail, AProgramEndsAfterAnEndOfBlockOrPercent)
+TEST(RxdShape, AProgramIsWholeAtAnEndOfBlockAndAtItsClosingPercent)
 {
-    EXPECT_EQ(rxdTail("", RxdTail::Nothing), RxdTail::Nothing);
-    EXPECT_EQ(rxdTail("N10 G0\r\n", RxdTail::Nothing), RxdTail::AtBlockEnd);
-    EXPECT_EQ(rxdTail("N20 G1 Y", RxdTail::AtBlockEnd), RxdTail::InBlock);
-    EXPECT_EQ(rxdTail("%", RxdTail::InBlock), RxdTail::AtBlockEnd);
+    auto shape = [](std::initializer_list<QByteArray> chunks) {
+        RxdShape s;
+        for (const QByteArray &c : chunks)
+            s.take(c);
+        return s;
+    };
+    EXPECT_EQ(shape({""}).tail(), RxdTail::Nothing);
+    EXPECT_FALSE(shape({""}).complete());
+    // Without "%" first, an end of block or a "%" is where it may end.
+    EXPECT_TRUE(shape({"O1\r\nN10 G0\r\n"}).complete());
+    EXPECT_FALSE(shape({"O1\r\nN10 G0\r\n", "N20 G1 Y"}).complete());
+    EXPECT_EQ(shape({"O1\r\nN10 G0\r\n", "N20 G1 Y"}).tail(), RxdTail::InBlock);
+    EXPECT_TRUE(shape({"O1\r\nN20 M30%"}).complete());
+    // Begun with "%": only the closing "%" ends it, wherever the chunks are cut.
+    EXPECT_FALSE(shape({"%\r\nO1\r\nN10 G0\r\n"}).complete());
+    EXPECT_TRUE(shape({"%\r\nO1\r\nN10 G0\r\n"}).closingPercentMissing());
+    EXPECT_TRUE(shape({"%\r\nO1\r\n", "N10 G0\r\n%", "\r\n"}).complete());
+    EXPECT_TRUE(shape({"  %", "\r\nO1\r\n%"}).complete());
+    EXPECT_FALSE(shape({"%"}).complete());
+    EXPECT_FALSE(shape({"%\r\n"}).complete());
+    // A "%" inside a block that goes on does not close it.
+    EXPECT_FALSE(shape({"%\r\nN1 (50%) F1\r\n"}).complete());
+    // A program after the closing "%" must be closed again.
+    EXPECT_FALSE(shape({"%\r\nO1\r\n%\r\nO2\r\n"}).complete());
     // Blanks and control codes after the end do not count...
-    EXPECT_EQ(rxdTail(QByteArray("%\x14\x04 \0\x7F", 6), RxdTail::Nothing), RxdTail::AtBlockEnd);
-    EXPECT_EQ(rxdTail("  \x14", RxdTail::AtBlockEnd), RxdTail::AtBlockEnd);
-    EXPECT_EQ(rxdTail("  \x14", RxdTail::InBlock), RxdTail::InBlock);
+    EXPECT_TRUE(shape({"%\r\nO1\r\n%", QByteArray("\x14\x04 \x7F", 4)}).complete());
+    EXPECT_TRUE(shape({"O1\r\n", "  \x14"}).complete());
     // ...but a letter does, high bytes too.
-    EXPECT_EQ(rxdTail("N1\n\xC5", RxdTail::Nothing), RxdTail::InBlock);
-    EXPECT_EQ(rxdTail("P1=5\r", RxdTail::Nothing), RxdTail::AtBlockEnd);
+    EXPECT_FALSE(shape({"N1\r\n\xC5"}).complete());
 }
 
-TEST(RxdTail, AReceptionTellsItsTailByWhatArrived)
+TEST(RxdShape, AReceptionTellsItsShapeByWhatItStores)
 {
     test::TempEnv env;
     RxdOptions o;
@@ -208,11 +234,14 @@ TEST(RxdTail, AReceptionTellsItsTailByWhatArrived)
     EXPECT_EQ(r.tail(), RxdTail::Nothing);
     r.feed("%\nN1 G0");
     EXPECT_EQ(r.tail(), RxdTail::InBlock);
-    // CR alone ends a block as the machine sends it, though the file drops it.
+    // CR alone ends a block as LF does.
     r.feed(" X1\r");
     EXPECT_EQ(r.tail(), RxdTail::AtBlockEnd);
+    EXPECT_FALSE(r.shape().complete());
     r.feed(QByteArray("\0\0", 2));
     EXPECT_EQ(r.tail(), RxdTail::AtBlockEnd);
+    r.feed("%\r");
+    EXPECT_TRUE(r.shape().complete());
     r.feed("N2");
     EXPECT_EQ(r.tail(), RxdTail::InBlock);
     r.discard();

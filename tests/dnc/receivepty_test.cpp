@@ -645,18 +645,21 @@ TEST(RxdExact, SilenceInTheMiddleOfABlockReplacesNothing)
 
 TEST(RxdExact, AProgramEndingAtAnEndOfBlockOrPercentIsSaved)
 {
-    for (const QByteArray &tail : {QByteArray("N20 M30\n"), QByteArray("N20 M30\n%"), QByteArray("N20 M30\n%\x14\x14  ")}) {
-        SCOPED_TRACE(tail.toHex().constData());
+    // A program that began with "%" ends at its closing "%"; one without it
+    // at an end of block.
+    for (const QByteArray &sent : {QByteArray("O9\nN10 G0 X1.\nN20 M30\n"), QByteArray("%\nO9\nN10 G0 X1.\nN20 M30\n%"),
+                                   QByteArray("%\nO9\nN10 G0 X1.\nN20 M30\n%\x14\x14  ")}) {
+        SCOPED_TRACE(sent.toHex().constData());
         PtyEnv e;
         ASSERT_TRUE(e.pty.ok());
         e.machine({{"RecDelay", "0.5"}}, "*.NC");
         test::writeFile(e.recvFolder + "O9.NC", "N1 OLD\r\n");
         e.boxes.answer(MbYes);
-        SavedReception r(e, "O9", [&](Peer &p) { p.send("%\nO9\nN10 G0 X1.\n" + tail); });
+        SavedReception r(e, "O9", [&](Peer &p) { p.send(sent); });
         ASSERT_NE(r.doc, nullptr);
         EXPECT_EQ(r.saves, 1);
         EXPECT_TRUE(r.doc->bNamed);
-        EXPECT_TRUE(test::readFile(e.recvFolder + "O9.NC").startsWith("%\r\nO9\r\nN10 G0 X1.\r\nN20 M30\r\n"));
+        EXPECT_TRUE(test::readFile(e.recvFolder + "O9.NC").contains("O9\r\nN10 G0 X1.\r\nN20 M30\r\n"));
         EXPECT_EQ(e.boxes.calls().size(), 1u);  // the overwrite question only
     }
 }

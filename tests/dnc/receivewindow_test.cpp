@@ -186,16 +186,21 @@ TEST(RxdWindow, OverwriteQuestionTestsTheNameWithExtension)
     EXPECT_TRUE(w.txtFileName->isEnabled());
     EXPECT_TRUE(w.btnStartRxd->isEnabled());
 
-    // A name that only differs in case is the same file.
-    boxes.answer(MbYes);
-    w.txtFileName->setText("o1.nc");
-    w.btnStartRxd_Click();
-    EXPECT_EQ(boxes.calls().size(), 2u);
-    ASSERT_NE(FakeSerialPort::last(), nullptr);
-    EXPECT_TRUE(FakeSerialPort::last()->PortOpen());
-    EXPECT_FALSE(w.txtFileName->isEnabled());
-    w.btnRxdFromCncAbort_Click();
-    EXPECT_EQ(test::activeNow().file(), "o1.nc");
+    // A name that only differs in case is that program: the question names
+    // it, and it is the file the reception goes to.
+    for (const QString typed : {QStringLiteral("o1.nc"), QStringLiteral("o1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        boxes.clear();
+        boxes.answer(MbYes);
+        start(w, "M", typed);
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_EQ(boxes.calls()[0].text, QStringLiteral("O1.NC finns redan !\r\nSkall den skrivas över ? "));
+        ASSERT_NE(FakeSerialPort::last(), nullptr);
+        EXPECT_TRUE(FakeSerialPort::last()->PortOpen());
+        EXPECT_FALSE(w.txtFileName->isEnabled());
+        w.btnRxdFromCncAbort_Click();
+        EXPECT_EQ(test::activeNow().file(), "O1.NC");
+    }
 
     // An empty name receives untitled without a question.
     boxes.clear();
@@ -341,10 +346,24 @@ TEST(RxdWindow, FailedOpeningLeavesNoWorkFile)
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("Överföringsfel # 8002"));
     EXPECT_EQ(boxes.calls()[0].text, "Porten finns inte");
-    EXPECT_FALSE(w.btnStartRxd->isEnabled());
     EXPECT_FALSE(QFile::exists(tmpFile(kRxdTmp)));
+    // Nothing was received: the choices and "&Mottag" are there again, so
+    // that the user can plug the adapter in, or choose another machine, and
+    // start again.
+    EXPECT_TRUE(w.btnStartRxd->isEnabled());
+    EXPECT_TRUE(w.cmbRxdCfgFiler->isEnabled());
+    EXPECT_TRUE(w.txtFileName->isEnabled());
+    EXPECT_TRUE(w.btnBrowseForFile->isEnabled());
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Mottagningen kunde inte startas."));
+    FakeSerialPort::install();
+    QTest::mouseClick(w.btnStartRxd, Qt::LeftButton);
+    ASSERT_NE(FakeSerialPort::last(), nullptr);
+    EXPECT_TRUE(FakeSerialPort::last()->PortOpen());
+    EXPECT_FALSE(w.btnStartRxd->isEnabled());
+    FakeSerialPort::last()->receive("N1 G0\nM30\n");
     w.btnRxdFromCncAbort_Click();
-    EXPECT_FALSE(w.received());
+    EXPECT_TRUE(w.received());
+    EXPECT_EQ(test::readFile(tmpFile(kRxdTmp)), "N1 G0\r\nM30\r\n");
 }
 
 TEST(RxdCommand, StaleWorkFileIsNeverOpened)
@@ -623,33 +642,58 @@ TEST(RxdCommand, AFailedReceptionIntoAnExistingFileOpensAnUntitledDocument)
     run.expectUntitled(e, header + "%\r\nN1 G0 X1\r\nN2 G1", "'FIXTURE\r\nN1 GOOD PROGRAM\r\n");
 }
 
-TEST(RxdCommand, StoppingAReceptionIntoAnExistingFileOpensAnUntitledDocument)
+// "&Avsluta" (the usual end with no silence time) follows the same rule as
+// the silence timer: a whole program is saved under its name, into an existing
+// name too (the user said yes to that); one cut short replaces nothing, goes
+// under no name, and the user is told why.
+TEST(RxdCommand, EndingAReceptionByHandSavesOnlyAWholeProgram)
 {
     RxdEnv e;
     e.machine("M", {{"RecDelay", "0"}}, "*.NC");
-    test::writeFile(e.recvFolder + "O8.NC", "N1 GOOD PROGRAM\r\n");
-    MsgBoxRecorder boxes;
-    boxes.answer(MbYes);
-    test::useMachineName("M");
-    CommandRun run("O8", [](frmRxdFromCnc *w, FakeSerialPort *port) {
-        port->receive("%\nN1 G0 X1\n");
-        w->btnRxdFromCncAbort_Click();
-    });
-    run.expectUntitled(e, "%\r\nN1 G0 X1\r\n", "N1 GOOD PROGRAM\r\n");
-    ASSERT_EQ(boxes.calls().size(), 2u);
-    EXPECT_EQ(boxes.calls()[1].icon, MbIcon::Information);
-    EXPECT_TRUE(boxes.calls()[1].text.startsWith(QStringLiteral("Mottagningen avslutades för hand efter 11 byte.")));
-    EXPECT_TRUE(boxes.calls()[1].text.contains(QStringLiteral("Filen O8.NC finns redan")));
-
-    // Stopped by hand into a new name it is saved under that name, as always.
-    boxes.clear();
-    CommandRun fresh("O9", [](frmRxdFromCnc *w, FakeSerialPort *port) {
-        port->receive("%\nN1 G0 X1\n");
-        w->btnRxdFromCncAbort_Click();
-    });
-    ASSERT_NE(fresh.doc, nullptr);
-    EXPECT_EQ(fresh.saves, 1);
-    EXPECT_TRUE(boxes.calls().empty());
+    const QByteArray good = "N1 GOOD PROGRAM\r\n";
+    struct Case {
+        const char *name;
+        QByteArray sent;
+        const char *why;   // empty: whole
+    } cases[] = {
+        {"O8", "%\nN1 G0 X1\n", "det avslutande \"%\" kom aldrig"},
+        {"O9", "%\nN1 G0 X1\n", "det avslutande \"%\" kom aldrig"},
+        {"O8", "%\nN1 G0 X1\nN2 G", "mitt i ett block"},
+        {"O9", "%\nN1 G0 X1\nN2 G", "mitt i ett block"},
+        {"O8", "%\nN1 G0 X1\n%\n", ""},
+        {"O9", "N1 G0 X1\nN2 M30\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.sent.constData());
+        test::writeFile(e.recvFolder + "O8.NC", good);
+        QFile::remove(e.recvFolder + "O9.NC");
+        MsgBoxRecorder boxes;
+        boxes.answer(MbYes);
+        test::useMachineName("M");
+        CommandRun run(c.name, [&](frmRxdFromCnc *w, FakeSerialPort *port) {
+            port->receive(c.sent);
+            w->btnRxdFromCncAbort_Click();
+        });
+        const QByteArray stored = QByteArray(c.sent).replace("\n", "\r\n");
+        const bool existing = QByteArray(c.name) == "O8";
+        if (!*c.why) {
+            ASSERT_NE(run.doc, nullptr);
+            EXPECT_EQ(run.saves, 1);
+            EXPECT_TRUE(run.doc->bNamed);
+            EXPECT_EQ(run.doc->caption(), e.recvFolder + c.name + ".NC");
+            EXPECT_EQ(boxes.calls().size(), existing ? 1u : 0u);  // the overwrite question only
+            continue;
+        }
+        run.expectUntitled(e, stored, good);
+        ASSERT_EQ(boxes.calls().size(), existing ? 2u : 1u);
+        const MsgBoxCall &box = boxes.calls().back();
+        EXPECT_EQ(box.title, QStringLiteral("Programmet är inte komplett"));
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.why))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("mottagningen avslutades för hand")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("%1 byte togs emot.").arg(c.sent.size())));
+        EXPECT_EQ(box.text.contains(QStringLiteral("den befintliga filen O8.NC har inte skrivits över")), existing);
+        EXPECT_FALSE(QFile::exists(e.recvFolder + "O9.NC"));
+    }
 }
 
 TEST(RxdCommand, AnInterruptedReceptionCanBeOpened)

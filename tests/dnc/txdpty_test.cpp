@@ -189,10 +189,8 @@ TEST(TxdPty, BinaryModeIsByteTransparent)
     r.peer.start([&](CncPeer &p) { p.readUntil(all.size(), 5000); p.readFor(100); });
     ASSERT_EQ(r.send(), TxdSender::Result::Done);
     r.peer.join();
-    // The first "~" (7E) of the file is followed by 64 NULs in every mode;
-    // nothing else changes.
-    const QByteArray expected = all.left(0x7F) + QByteArray(64, '\0') + all.mid(0x7F);
-    EXPECT_EQ(r.peer.received(), expected);
+    // Every byte as the file holds it: no padding after "~", nothing added.
+    EXPECT_EQ(r.peer.received(), all);
 }
 
 TEST(TxdPty, XonXoffPausesOnDc3AndResumesOnlyOnDc1)
@@ -475,7 +473,7 @@ TEST(TxdPty, TheRelayEndingFailsTheSend)
 // ---------------------------------------------------------------------------
 // Every byte the machine gets is the one meant
 
-TEST(TxdExact, TheByteOrderMarkIsNeverSent)
+TEST(TxdExact, TheByteOrderMarkGoesOnlyWithTheBinaryBytes)
 {
     const QByteArray program = "\xEF\xBB\xBF%\r\nO1 (MÄTNING)\r\nN10 G0 X1\r\n%\r\n";
     for (const QByteArray &code : {QByteArray("ISO"), QByteArray("EIA"), QByteArray("BIN\xC4R")}) {
@@ -484,7 +482,8 @@ TEST(TxdExact, TheByteOrderMarkIsNeverSent)
         const QByteArray body = code == "EIA" ? QByteArray("\xEF\xBB\xBF%\r\nO1\r\nN10 G0 X1\r\n%\r\n") : program;
         PtyRig r("Protokoll=INGEN\r\nCode=" + code + "\r\n", body);
         ASSERT_TRUE(r.peer.ok());
-        QByteArray expected = body.mid(3);
+        // A binary send is the file as it is; the lines of ISO and EIA have no mark.
+        QByteArray expected = code == "ISO" ? body.mid(3) : body;
         if (code == "EIA") {
             ASSERT_LT(isoToEia(QByteArray("%\nO1\nN10 G0 X1\n%\n").replace("\n", "\r\n"), expected), 0);
         }

@@ -4,6 +4,8 @@
 #include "fakeserialport.h"
 #include "dnc/frmtxd2cnc.h"
 #include "mainwindow/sendcommand.h"
+#include "dnc/txdcheck.h"
+#include "dnc/txdprogram.h"
 #include "dnc/txdsend.h"
 #include "txdwait.h"
 
@@ -335,20 +337,23 @@ TEST(TxdWindow, SeveralMachinesWaitForAChoiceAndLoopSendRepeatsUntilAbort)
     EXPECT_FALSE(win.isVisible());
 }
 
-TEST(TxdWindow, ConcatenationEndsEveryLineWithCrLf)
+TEST(TxdWindow, TheHandOffIsTheLinesEndedByCrLfOrTheBytesAsTheyAre)
 {
     TempEnv env;
     const QString a = env.write("A.NC", "N1\nN2\n");   // LF-only lines are lines as well
     const QString b = env.write("B.NC", "N3\r\nN4");   // last line without a line end
     const QString c = env.write("C.NC", "");
     const QString d = env.write("D.NC", "N5\rN6\r\n");
-    const QString e = env.write("E.NC", "N7\r\nN8\nN9");   // mixed
-    QByteArray out;
-    ASSERT_TRUE(concatenateForSend({a, b, c, d, e}, out));
-    EXPECT_EQ(out, "N1\r\nN2\r\nN3\r\nN4\r\nN5\r\nN6\r\nN7\r\nN8\r\nN9\r\n");
+    const QString e = env.write("E.NC", "\xEF\xBB\xBFN7\r\nN8\nN9");   // a mark, mixed line ends
+    QList<TxdSource> programs;
+    ASSERT_TRUE(readProgramsForSend({a, b, c, d, e}, programs));
+    EXPECT_EQ(txdHandOffText(programs, false), "N1\r\nN2\r\nN3\r\nN4\r\nN5\r\nN6\r\nN7\r\nN8\r\nN9\r\n");
+    // "BINÄR": the files' bytes one after the other, the mark included.
+    EXPECT_EQ(txdHandOffText(programs, true), "N1\nN2\nN3\r\nN4N5\rN6\r\n\xEF\xBB\xBFN7\r\nN8\nN9");
     QString failed;
-    EXPECT_FALSE(concatenateForSend({a, env.path("missing.nc")}, out, &failed));
+    EXPECT_FALSE(readProgramsForSend({a, env.path("missing.nc")}, programs, &failed));
     EXPECT_EQ(failed, env.path("missing.nc"));
+    EXPECT_TRUE(programs.isEmpty());
 }
 
 TEST(TxdWindow, SendOfSeveralFilesGoesOutAsOneTransfer)
@@ -612,26 +617,58 @@ TEST(TxdCarry, EiaAsksBeforeCharactersThatGoOutAsBlankTape)
     EXPECT_FALSE(port->written.isEmpty());
 }
 
-TEST(TxdCarry, AnEiaErrorNamesLineAndCharacterAndTheLogStays)
+// Lower-case letters, letters beyond ASCII and every other code above "Z"
+// have no EIA code either: the question comes before the first byte, as for
+// "#", and a program sent anyway goes out whole with them as blank tape,
+// never cut off in the middle without its closing "%".
+TEST(TxdCarry, EiaAsksAboutLowerCaseAndLettersBeyondAsciiBeforeTheFirstByte)
 {
-    WindowRig w;
-    w.machine("LATHE", "Protokoll=INGEN\r\nCode=EIA\r\n");
-    lumrik::test::writeFile(tmpFile(kTxdTmp), "%\r\nN10 G0\r\nN20 G1 x5\r\n%\r\n");
-    frmTxd2Cnc win(test::testSession());
-    FakeSerialPort *port = sendOnce(win);
-    ASSERT_EQ(w.boxes.calls().size(), 1u);
-    const MsgBoxCall &box = w.boxes.calls()[0];
-    EXPECT_EQ(box.title, QStringLiteral("Översättningsfel"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("EIA översättningsfel.\r\nÖverföringen har avbrutits.")));
-    EXPECT_TRUE(box.text.contains(QStringLiteral("Rad 3: N20 G1 x5\r\nTecknet \"x\" (78 hex)")))
-        << box.text.toStdString();
-    // The window stays with what went out until the user closes it.
-    EXPECT_TRUE(win.isVisible());
-    EXPECT_FALSE(port->PortOpen());
-    EXPECT_TRUE(win.txtTxd2Cnc->toPlainText().contains("N10 G0"));
-    EXPECT_TRUE(win.panelText(3).contains(QStringLiteral("rad 3")));
-    win.btnTxd2CncAbort_Click();
-    EXPECT_FALSE(win.isVisible());
+    const QByteArray program = QStringLiteral("%\r\nO7\r\nN10 G0 X1\r\nN20 T2\r\nN30 (byt verktyg Å)\r\nM30\r\n%\r\n").toUtf8();
+    QByteArray whole;
+    QByteArray blanked = program;
+    for (char &c : blanked)
+        if (static_cast<unsigned char>(c) > 90)
+            c = '#';  // no EIA code: blank tape, as "#" is
+    ASSERT_LT(isoToEia(blanked, whole), 0);
+    for (const int answer : {MbNo, MbYes}) {
+        SCOPED_TRACE(answer);
+        WindowRig w;
+        w.machine("LATHE", "Protokoll=INGEN\r\nCode=EIA\r\nDataBits=8\r\n");
+        lumrik::test::writeFile(tmpFile(kTxdTmp), program);
+        w.boxes.answer(answer);
+        frmTxd2Cnc win(test::testSession());
+        FakeSerialPort *port = sendOnce(win);
+        ASSERT_EQ(w.boxes.calls().size(), 1u);
+        const MsgBoxCall &box = w.boxes.calls()[0];
+        EXPECT_EQ(box.title, txdUncarriedTitle());
+        EXPECT_EQ(box.defaultButton, 1);  // "Nej"
+        EXPECT_TRUE(box.text.contains(QStringLiteral("rad 5, tecknet \"b\" (62 hex):\r\nN30 (byt verktyg Å)")))
+            << box.text.toStdString();
+        if (answer == MbNo) {
+            EXPECT_EQ(port->opens, 0);
+            EXPECT_TRUE(port->written.isEmpty());
+            EXPECT_EQ(win.panelText(3), QStringLiteral("Ingenting har sänts."));
+            win.btnTxd2CncAbort_Click();
+        } else {
+            EXPECT_EQ(port->written, whole);
+            EXPECT_TRUE(port->written.endsWith(QByteArray("\x0B\x00\x80", 3)));  // the closing "%"
+            EXPECT_FALSE(win.isVisible());
+        }
+    }
+}
+
+// The sender on its own (no question asked) still never sends a line with a
+// character it cannot translate.
+TEST(TxdCarry, TheSenderAloneStopsBeforeALineItCannotTranslate)
+{
+    MsgBoxRecorder boxes;
+    SendRig r("Protokoll=INGEN\r\nCode=EIA\r\n", "%\r\nN10 G0\r\nN20 G1 x5\r\n%\r\n");
+    EXPECT_EQ(r.send(), TxdSender::Result::Stopped);
+    QByteArray first;
+    ASSERT_LT(isoToEia("%\r\nN10 G0\r\n", first), 0);
+    EXPECT_EQ(r.port.written, first);
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_TRUE(boxes.calls()[0].text.contains(QStringLiteral("Rad 3: N20 G1 x5\r\nTecknet \"x\" (78 hex)")));
 }
 
 TEST(TxdSend, CtsDroppedInTheMiddleIsShownUntilTheMachineTakesAgain)
