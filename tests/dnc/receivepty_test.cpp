@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -194,8 +195,10 @@ bool waitClosed(frmRxdFromCnc &w, int ms)
 // `script` once the reception has started. The document opened (kept in
 // `made`) or nullptr; `saves` counts the saves the command asked for.
 // `save` (when given) is what the command's File > Save does.
+// `started` (when given) runs on the window's side once the reception has started.
 frmDocument *receiveCommand(Peer &peer, const QString &name, const std::function<void(Peer &)> &script,
-                            std::unique_ptr<frmDocument> &made, int &saves, const std::function<void()> &save = {})
+                            std::unique_ptr<frmDocument> &made, int &saves, const std::function<void()> &save = {},
+                            const std::function<void(frmRxdFromCnc *)> &started = {})
 {
     QWidget owner;
     QComboBox mainCombo(&owner);
@@ -204,6 +207,8 @@ frmDocument *receiveCommand(Peer &peer, const QString &name, const std::function
         frmRxdFromCnc *w = rxdFromCncWindow(test::testSession(), &owner);
         w->txtFileName->setText(name);
         w->btnStartRxd_Click();
+        if (started)
+            started(w);
         peer.run(script);
     });
     frmDocument *doc = RxdFromCncCommand(test::testSession(), 
@@ -543,14 +548,34 @@ struct SavedReception {
     std::unique_ptr<frmDocument> made;
     frmDocument *doc = nullptr;
     int saves = 0;
-    SavedReception(PtyEnv &e, const QString &name, const std::function<void(Peer &)> &script)
+    // `byHandAfter` >= 0: the user ends the reception with "&Avsluta" once
+    // that many bytes have come.
+    SavedReception(PtyEnv &e, const QString &name, const std::function<void(Peer &)> &script,
+                   qint64 byHandAfter = -1, const std::function<void()> &beforeSave = {})
     {
         Peer peer(e.pty.master);
-        doc = receiveCommand(peer, name, script, made, saves, [this] {
-            bool saveAs = false;
-            int result = 0;
-            RkSaveDocument(made.get(), saveAs, result);
-        });
+        QTimer poll;
+        poll.setInterval(5);
+        doc = receiveCommand(
+            peer, name, script, made, saves,
+            [this, beforeSave] {
+                if (beforeSave)
+                    beforeSave();
+                bool saveAs = false;
+                int result = 0;
+                RkSaveDocument(made.get(), saveAs, result);
+            },
+            [&](frmRxdFromCnc *w) {
+                if (byHandAfter < 0)
+                    return;
+                QObject::connect(&poll, &QTimer::timeout, w, [w, &poll, byHandAfter] {
+                    if (w->bytesReceived() >= byHandAfter) {
+                        poll.stop();
+                        QTest::mouseClick(w->btnRxdFromCncAbort, Qt::LeftButton);
+                    }
+                });
+                poll.start();
+            });
     }
 };
 
@@ -720,4 +745,234 @@ TEST(RxdExact, ABinaryReceptionIntoAFileWithAHeaderIsStillTheBytesThatCame)
     ASSERT_NE(r.doc, nullptr);
     EXPECT_EQ(test::readFile(e.recvFolder + "P1"), sent);
     EXPECT_FALSE(QFile::exists(tmpFile(kHeaderTmp)));
+}
+
+// ---------------------------------------------------------------------------
+// "BINÄR": the bytes as they came, whatever they are
+
+namespace {
+const QByteArray kMarked("\xEF\xBB\xBF\x25\x0A\x4E\x31\x30\x20\x47\x31\x0D\x0A\x58\x00\x59\x0D\x5A\x0A", 19);
+QByteArray allBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b.append(char(i));
+    return b;
+}
+}
+
+TEST(RxdBinary, StoredUnderItsNameAsTheBytesThatCameHoweverTheyEnd)
+{
+    const QByteArray cut("\x01\x02\x41\x42\x43\x0D\x0A\x58\x59\x5A", 10);
+    struct Case {
+        QByteArray sent;
+        bool byHand;        // "&Avsluta" with no silence time, else the silence timer
+        const char *typed;  // the name typed
+        bool existing;      // "B1" is there already
+    } cases[] = {
+        {kMarked, false, "B1", false}, {allBytes(), false, "B1", true},  {cut, false, "b1", true},
+        {kMarked, true, "b1", true},   {allBytes(), true, "B1", false},  {cut, true, "B1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.byHand ? " by hand " : " by silence ") + c.sent.left(4).toHex().constData());
+        PtyEnv e;
+        ASSERT_TRUE(e.pty.ok());
+        const SaveAsUnix crLf(1);  // must not touch a binary reception
+        e.machine({{"Code", "BINÄR"}, {"RecDelay", c.byHand ? "0" : "0.5"}});
+        if (c.existing) {
+            test::writeFile(e.recvFolder + "B1", "'OLD HEADER\r\nOLD\r\n");
+            e.boxes.answer(MbYes);
+        }
+        SavedReception r(e, c.typed, [&](Peer &p) { p.send(c.sent); }, c.byHand ? c.sent.size() : -1);
+        ASSERT_NE(r.doc, nullptr);
+        EXPECT_EQ(r.saves, 0);  // not the save by the settings' line ends
+        // The one file of that name holds the bytes, and the window shows it as saved.
+        EXPECT_EQ(QDir(e.recvFolder).entryList(QDir::Files), QStringList({"B1"}));
+        EXPECT_EQ(test::readFile(e.recvFolder + "B1").toHex(' '), c.sent.toHex(' '));
+        EXPECT_EQ(r.doc->caption(), e.recvFolder + "B1");
+        EXPECT_TRUE(r.doc->bNamed);
+        EXPECT_FALSE(r.doc->txtText->IsDirty());
+        EXPECT_EQ(r.doc->program()->fileBytes().toHex(' '), c.sent.toHex(' '));
+        ASSERT_EQ(e.boxes.calls().size(), c.existing ? 1u : 0u);
+        if (c.existing)
+            EXPECT_EQ(e.boxes.calls()[0].text, QStringLiteral("B1 finns redan !\r\nSkall den skrivas över ? "));
+        EXPECT_TRUE(QDir(e.env.tmpPath()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST(RxdBinary, APortFailureKeepsTheOlderFileAndSaysSo)
+{
+    PtyEnv e;
+    ASSERT_TRUE(e.pty.ok());
+    e.machine({{"Code", "BINÄR"}, {"RecDelay", "600"}});
+    const QByteArray old = "OLD BINARY\r\n";
+    test::writeFile(e.recvFolder + "B1", old);
+    e.boxes.answer(MbYes);
+    SavedReception r(e, "B1", [&](Peer &p) {
+        p.send(kMarked, 300);
+        ::close(e.pty.master);  // the cable is pulled
+    });
+    e.pty.master = -1;
+    ASSERT_NE(r.doc, nullptr);
+    EXPECT_EQ(test::readFile(e.recvFolder + "B1"), old);
+    EXPECT_EQ(r.saves, 0);
+    EXPECT_FALSE(r.doc->bNamed);
+    EXPECT_EQ(r.doc->caption(), e.recvFolder + test::wordsNow().untitled);
+    EXPECT_EQ(r.doc->program()->fileBytes().toHex(' '), kMarked.toHex(' '));
+    ASSERT_EQ(e.boxes.calls().size(), 2u);
+    EXPECT_TRUE(e.boxes.calls()[1].text.contains(QStringLiteral("19 byte togs emot.")));
+    EXPECT_TRUE(e.boxes.calls()[1].text.contains(QStringLiteral("den befintliga filen B1 har inte skrivits över")));
+}
+
+// ---------------------------------------------------------------------------
+// ISO: every end of block the set-up offers
+
+TEST(RxdIso, EveryEndOfBlockGivesOneBlockALine)
+{
+    const QByteArray program = "%\nO4000\nN10 G0 X1.\nN20 M30\n%\n";
+    for (const QByteArray eob : {QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n"), QByteArray("\n\r\r")}) {
+        SCOPED_TRACE(eob.toHex().constData());
+        PtyEnv e;
+        ASSERT_TRUE(e.pty.ok());
+        const SaveAsUnix crLf(1);
+        e.machine({{"RecDelay", "0.5"}}, "*.NC");
+        SavedReception r(e, "O4000", [&](Peer &p) { p.send(QByteArray(program).replace("\n", eob)); });
+        ASSERT_NE(r.doc, nullptr);
+        EXPECT_EQ(r.saves, 1);
+        EXPECT_EQ(test::readFile(e.recvFolder + "O4000.NC"), "%\r\nO4000\r\nN10 G0 X1.\r\nN20 M30\r\n%\r\n");
+        EXPECT_EQ(r.doc->txtText->Count(), 6);  // five blocks and the empty line after the last
+        EXPECT_TRUE(e.boxes.calls().empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One rule however a reception ends
+
+TEST(RxdEnds, AnUnfinishedReceptionReplacesNothingAndGoesUnderNoName)
+{
+    enum class End { Silence, ByHand, PeerGone };
+    const QByteArray old = "'KUND 4\r\n%\r\nO8000 (GAMMAL)\r\nN10 G0 X0\r\nN20 M30\r\n%\r\n";
+    struct Case {
+        End end;
+        QByteArray sent;
+        const char *told;
+    } cases[] = {
+        // Right after a block, the closing "%" never came.
+        {End::Silence, "%\nO8000 (NY)\nN10 G0 X1.\n", "det avslutande \"%\" kom aldrig"},
+        {End::ByHand, "%\nO8000 (NY)\nN10 G0 X1.\n", "det avslutande \"%\" kom aldrig"},
+        // In the middle of a block.
+        {End::Silence, "%\nO8000 (NY)\nN10 G0 X1.\nN20 G1", "mitt i ett block"},
+        {End::ByHand, "%\nO8000 (NY)\nN10 G0 X1.\nN20 G1", "mitt i ett block"},
+        // The port went away, though the program came whole.
+        {End::PeerGone, "%\nO8000 (NY)\nN10 G0 X1.\n%\n", "Mottagningen avbröts."},
+    };
+    for (const Case &c : cases) {
+        for (const char *typed : {"NEW", "OLD", "old"}) {
+            SCOPED_TRACE(std::string(typed) + " " + c.told + " " + std::to_string(int(c.end)));
+            PtyEnv e;
+            ASSERT_TRUE(e.pty.ok());
+            e.machine({{"RecDelay", c.end == End::Silence ? "0.5" : c.end == End::ByHand ? "0" : "600"}}, "*.NC");
+            test::writeFile(e.recvFolder + "OLD.NC", old);
+            const bool existing = QByteArray(typed) != "NEW";
+            if (existing)
+                e.boxes.answer(MbYes);
+            SavedReception r(
+                e, typed,
+                [&](Peer &p) {
+                    p.send(c.sent, 300);
+                    if (c.end == End::PeerGone)
+                        ::close(e.pty.master);
+                },
+                c.end == End::ByHand ? c.sent.size() : -1);
+            if (c.end == End::PeerGone)
+                e.pty.master = -1;
+            ASSERT_NE(r.doc, nullptr);
+            EXPECT_EQ(r.saves, 0);
+            EXPECT_FALSE(r.doc->bNamed);
+            EXPECT_EQ(r.doc->caption(), e.recvFolder + test::wordsNow().untitled);
+            EXPECT_TRUE(r.doc->txtText->TextAll().endsWith(QByteArray(c.sent).replace("\n", "\r\n")));
+            // The program of that name is as it was, and no other file was made.
+            EXPECT_EQ(test::readFile(e.recvFolder + "OLD.NC"), old);
+            EXPECT_EQ(QDir(e.recvFolder).entryList(QDir::Files), QStringList({"OLD.NC"}));
+            ASSERT_EQ(e.boxes.calls().size(), existing ? 2u : 1u);
+            const QString told = e.boxes.calls().back().text;
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("%1 byte togs emot.").arg(c.sent.size()))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("öppnas som ett nytt namnlöst dokument")));
+            EXPECT_EQ(told.contains(QStringLiteral("den befintliga filen OLD.NC har inte skrivits över")), existing);
+        }
+    }
+}
+
+TEST(RxdEnds, AWholeProgramGoesUnderItsNameHoweverItEnds)
+{
+    const QByteArray sent = "%\nO8000 (NY)\nN10 G0 X1.\n%\n";
+    for (const bool byHand : {false, true}) {
+        for (const char *typed : {"NEW", "old"}) {
+            SCOPED_TRACE(std::string(typed) + (byHand ? " by hand" : " by silence"));
+            PtyEnv e;
+            ASSERT_TRUE(e.pty.ok());
+            const SaveAsUnix crLf(1);
+            e.machine({{"RecDelay", byHand ? "0" : "0.5"}}, "*.NC");
+            test::writeFile(e.recvFolder + "OLD.NC", "N1 OLD\r\n");
+            e.boxes.answer(MbYes);
+            SavedReception r(e, typed, [&](Peer &p) { p.send(sent); }, byHand ? sent.size() : -1);
+            ASSERT_NE(r.doc, nullptr);
+            EXPECT_EQ(r.saves, 1);
+            const QString file = QByteArray(typed) == "NEW" ? "NEW.NC" : "OLD.NC";
+            EXPECT_EQ(r.doc->caption(), e.recvFolder + file);
+            EXPECT_EQ(test::readFile(e.recvFolder + file), QByteArray(sent).replace("\n", "\r\n"));
+            EXPECT_EQ(QDir(e.recvFolder).entryList(QDir::Files).size(), QByteArray(typed) == "NEW" ? 2 : 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A work file that cannot be written loses nothing
+
+TEST(RxdFull, AFullTemporaryFolderKeepsWhatCameAndSaysWhere)
+{
+    QByteArray program = "%\nO1\n";
+    for (int i = 1; program.size() < 1024 * 1024; ++i)
+        program += "N" + QByteArray::number(i) + " G01 X" + QByteArray::number(i % 1000) + ".5 Y-2.25 F300\n";
+    program += "M30\n%\n";
+    const QByteArray stored = QByteArray(program).replace("\n", "\r\n");
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole);
+        PtyEnv e;
+        ASSERT_TRUE(e.pty.ok());
+        const SaveAsUnix crLf(1);
+        e.machine({{"RecDelay", whole ? "1" : "600"}, {"Protokoll", "INGEN"}}, "*.NC");
+        // The work file takes 64 KB and no more, as on a full disk.
+        auto limit = std::make_unique<test::FileSizeLimit>(64 * 1024);
+        ASSERT_TRUE(limit->active());
+        SavedReception r(
+            e, "BIG",
+            [&](Peer &p) {
+                p.send(whole ? program : program.left(program.size() - 4), 300);
+                if (!whole)
+                    ::close(e.pty.master);
+            },
+            -1, [&] { limit.reset(); });
+        limit.reset();
+        if (!whole)
+            e.pty.master = -1;
+        ASSERT_NE(r.doc, nullptr);
+        const QByteArray expected = whole ? stored : QByteArray(program.left(program.size() - 4)).replace("\n", "\r\n");
+        EXPECT_TRUE(r.doc->txtText->TextAll() == expected) << r.doc->txtText->TextAll().size() << " " << expected.size();
+        const QString told = e.boxes.calls().empty() ? QString() : e.boxes.calls().back().text;
+        EXPECT_TRUE(told.contains(QStringLiteral("Arbetsfilen %1 kunde inte skrivas").arg(tmpFile(kRxdTmp))))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Ingenting av det som togs emot har gått förlorat")));
+        if (whole) {
+            EXPECT_TRUE(told.contains(QStringLiteral("programmet sparas som %1BIG.NC").arg(e.recvFolder)));
+            EXPECT_EQ(r.saves, 1);
+            EXPECT_TRUE(test::readFile(e.recvFolder + "BIG.NC") == stored);
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("öppnas som ett nytt namnlöst dokument")));
+            EXPECT_EQ(r.saves, 0);
+            EXPECT_FALSE(QFile::exists(e.recvFolder + "BIG.NC"));
+        }
+        EXPECT_TRUE(QDir(e.env.tmpPath()).entryList(QDir::Files).isEmpty());
+    }
 }

@@ -716,3 +716,92 @@ TEST(RxdCommand, AnInterruptedReceptionCanBeOpened)
     EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("Mottaget program finns kvar"));
     EXPECT_TRUE(QDir(e.env.tmpPath()).entryList(QDir::Files).isEmpty());
 }
+
+// A name or a folder the program could not be saved under is told before
+// anything is received, in words that say what is wrong.
+TEST(RxdWindow, AMissingFolderOrABadNameIsToldBeforeTheStart)
+{
+    RxdEnv e;
+    e.machine("M", {{"RecDelay", "0"}}, "*.NC");
+    MsgBoxRecorder boxes;
+    frmRxdFromCnc w(test::testSession());
+    QDir(e.recvFolder).removeRecursively();
+    start(w, "M", "O1");
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("Biblioteket finns inte"));
+    EXPECT_TRUE(boxes.calls()[0].text.startsWith(QStringLiteral("Biblioteket %1 finns inte.").arg(e.recvFolder)))
+        << boxes.calls()[0].text.toStdString();
+    EXPECT_FALSE(boxes.saw(QStringLiteral("Felaktigt filnamn")));
+    EXPECT_EQ(FakeSerialPort::last(), nullptr);
+    EXPECT_TRUE(w.btnStartRxd->isEnabled());
+    EXPECT_TRUE(w.txtFileName->isEnabled());
+
+    // Without a name the reception goes to an untitled document: no folder is needed.
+    boxes.clear();
+    w.txtFileName->clear();
+    w.btnStartRxd_Click();
+    EXPECT_TRUE(boxes.calls().empty());
+    ASSERT_NE(FakeSerialPort::last(), nullptr);
+    w.btnRxdFromCncAbort_Click();
+
+    QDir().mkpath(e.recvFolder);
+    for (const QString bad : {QStringLiteral("A/B"), QStringLiteral("O1:2"), QStringLiteral("..")}) {
+        SCOPED_TRACE(bad.toStdString());
+        boxes.clear();
+        FakeSerialPort::install();
+        start(w, "M", bad);
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("Fel i filnamn"));
+        EXPECT_EQ(FakeSerialPort::last(), nullptr);
+        EXPECT_TRUE(w.btnStartRxd->isEnabled());
+    }
+}
+
+// The folder goes away while the program comes in: what came stays in an
+// untitled document, and the user is told why it is not saved.
+TEST(RxdCommand, AFolderGoneDuringTheReceptionLeavesTheProgramUntitled)
+{
+    RxdEnv e;
+    e.machine("M", {{"RecDelay", "0"}}, "*.NC");
+    MsgBoxRecorder boxes;
+    test::useMachineName("M");
+    CommandRun run("O5", [&](frmRxdFromCnc *w, FakeSerialPort *port) {
+        port->receive("%\nN1 G0 X1\n%\n");
+        QDir(e.recvFolder).removeRecursively();
+        w->btnRxdFromCncAbort_Click();
+    });
+    ASSERT_NE(run.doc, nullptr);
+    EXPECT_EQ(run.saves, 0);
+    EXPECT_FALSE(run.doc->bNamed);
+    EXPECT_EQ(run.doc->caption(), e.recvFolder + test::wordsNow().untitled);
+    EXPECT_EQ(run.doc->txtText->TextAll(), "%\r\nN1 G0 X1\r\n%\r\n");
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].title, QStringLiteral("Biblioteket finns inte"));
+    EXPECT_TRUE(boxes.calls()[0].text.contains(QStringLiteral("kunde inte sparas som O5.NC")));
+}
+
+// A binary program that cannot be written under its name (here a folder has
+// the name) is kept in an untitled document, and the user is told.
+TEST(RxdCommand, ABinaryProgramThatCannotBeWrittenStaysUntitled)
+{
+    RxdEnv e;
+    e.machine("M", {{"RecDelay", "0"}, {"Code", "BINÄR"}});
+    QDir().mkpath(e.recvFolder + "B2");
+    MsgBoxRecorder boxes;
+    boxes.answer(MbYes);  // "B2 finns redan"
+    test::useMachineName("M");
+    const QByteArray sent("\x01\x02\x03\r\n\x04\x05", 7);
+    CommandRun run("B2", [&](frmRxdFromCnc *w, FakeSerialPort *port) {
+        port->receive(sent);
+        w->btnRxdFromCncAbort_Click();
+    });
+    ASSERT_NE(run.doc, nullptr);
+    EXPECT_FALSE(run.doc->bNamed);
+    EXPECT_EQ(run.doc->caption(), e.recvFolder + test::wordsNow().untitled);
+    EXPECT_EQ(run.doc->program()->fileBytes(), sent);
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_TRUE(boxes.calls()[1].text.startsWith(
+        QStringLiteral("Det mottagna programmet kunde inte sparas som %1B2").arg(e.recvFolder)))
+        << boxes.calls()[1].text.toStdString();
+    EXPECT_TRUE(QFileInfo(e.recvFolder + "B2").isDir());
+}

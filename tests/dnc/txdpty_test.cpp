@@ -1,13 +1,19 @@
 // End to end over a pseudo-terminal: the send engine on the real serial port
 // class at one end, a peer playing the CNC control at the other, reading every
 // byte that arrives. Protocols that need modem lines are tested on the fake.
+#include "dnc/frmtxd2cnc.h"
 #include "dnc/qtserialport.h"
 #include "dnc/txdsend.h"
+#include "documents/editor.h"
+#include "documents/frmdocument.h"
+#include "mainwindow/sendcommand.h"
 
 #include "core/codepage.h"
 #include "core/errors.h"
 #include "core/globals.h"
 #include "core/inifile.h"
+#include "core/lineends.h"
+#include "core/msgbox.h"
 #include "testsupport/testsupport.h"
 #include "sessionscope.h"
 
@@ -573,5 +579,137 @@ TEST(TxdExact, APathThatIsNoSerialPortSaysSo)
                       QStringLiteral("Porten COM%1 (%2) kunde inte öppnas: ").arg(row.port).arg(row.path) + row.why);
         }
         EXPECT_FALSE(port.PortOpen());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// "BINÄR" through the windows: the program's bytes as they are stored, from
+// the document window and from the file selector, with nothing on the line
+// but the NULs, leader and trailer of the set-up around them.
+
+namespace {
+// A file that every line rule would change: a byte-order mark, LF-only lines,
+// a lone CR, NUL, "~", ".MIN%", a first "'" and every byte from 80 to FF.
+QByteArray everyRuleBreaker()
+{
+    QByteArray b = "\xEF\xBB\xBF'KOMMENTAR\nO1.MIN%\nN10 G0\rX1 ~ Y2\n";
+    b.append('\0');
+    b.append("N20\n");
+    for (int i = 0x80; i <= 0xFF; ++i)
+        b.append(char(i));
+    b.append("\n%");
+    return b;
+}
+
+// The send window of the program on the real port, its peer reading every byte.
+struct WindowPty {
+    TempEnv env;
+    CncPeer peer;
+    lumrik::test::MsgBoxRecorder boxes;
+    explicit WindowPty(const QByteArray &communication)
+    {
+        env.write("lumrik32.INI", "[ComPorts]\r\nCOM1=" + peer.path().toLocal8Bit() + "\r\n");
+        test::useMachineFile(env.write("PTY.cfg", "[Communication]\r\nComPort=1\r\nBaudRate=9600\r\nParity=INGEN\r\n"
+                                                  "DataBits=8\r\nDelayBeforeClose=-1\r\nProtokoll=INGEN\r\n"
+                                                  + communication));
+        setSerialPortFactory(nullptr);
+        delete txd2CncWindow(test::testSession());  // made again with the real port
+    }
+    ~WindowPty() { delete txd2CncWindow(test::testSession()); }
+    // Runs `send` (which shows the window, and returns when it has closed)
+    // while the peer reads `expected.size()` bytes.
+    QByteArray wire(qsizetype expected, const std::function<void()> &send, int afterMs = 200)
+    {
+        peer.start([&](CncPeer &p) { p.readUntil(expected, 10000); p.readFor(afterMs); });
+        send();
+        peer.join();
+        return peer.received();
+    }
+};
+}
+
+TEST(TxdWire, BinaryFromTheFileSelectorIsTheFilesAsTheyAre)
+{
+    WindowPty w("Code=BIN\xC4R\r\nSend30Null=1\r\nLeaderChr=(00*5)\r\nTrailerChr=14,14\r\nEobCode=CR LF\r\n"
+                "DoNotSend='\r\nTxdFilter=00\r\nSendTo=N10\r\n");
+    ASSERT_TRUE(w.peer.ok());
+    const QByteArray a = everyRuleBreaker();
+    const QByteArray b = "N30\r\nN40";   // the next file starts right after the last byte of the first
+    const QString pa = w.env.write("A.NC", a);
+    const QString pb = w.env.write("B.NC", b);
+    const QByteArray expected = QByteArray(30, '\0') + QByteArray(5, '\0') + a + b + "\x14\x14" + QByteArray(30, '\0');
+    int sent = 0;
+    const QByteArray got = w.wire(expected.size(), [&] { sent = sendFilesToCnc(test::testSession(), {pa, pb}); });
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
+    EXPECT_TRUE(w.boxes.calls().empty());
+    EXPECT_EQ(lumrik::test::readFile(pa), a);
+}
+
+TEST(TxdWire, BinaryFromTheDocumentWindowIsWhatASaveWouldWrite)
+{
+    for (const int lineEnds : {kLineEndLf, kLineEndCrLf}) {
+        SCOPED_TRACE(lineEnds);
+        test::SessionScope scope;
+        test::SessionScope::set(&SettingValues::saveAsUnixType, lineEnds);
+        WindowPty w("Code=BIN\xC4R\r\nLeaderChr=25\r\nTrailerChr=25\r\n");
+        ASSERT_TRUE(w.peer.ok());
+        // Windows-1252 (bytes 80..FF are no UTF-8): its first bytes are text.
+        const QByteArray file = everyRuleBreaker();
+        frmDocument doc;
+        doc.FileOpen(w.env.write("O1.NC", file));
+        doc.txtText->setIsDirty(true);
+        // What a save writes now: every LF-only line end in the setting's form; the lone CR stays.
+        const QByteArray program = convertLineEnds(file, lineEnds);
+        const QByteArray expected = "%" + program + "%";
+        const QByteArray got = w.wire(expected.size(), [&] { sendActiveDocument(test::testSession(), &doc); });
+        EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
+        EXPECT_TRUE(w.boxes.calls().empty());
+        EXPECT_TRUE(doc.txtText->IsDirty());
+        EXPECT_EQ(lumrik::test::readFile(w.env.path("O1.NC")), file);
+    }
+    // A UTF-8 program keeps its byte-order mark apart in the document; the
+    // save, and so the send, writes it back in front.
+    test::SessionScope scope;
+    test::SessionScope::set(&SettingValues::saveAsUnixType, int(kLineEndLf));
+    WindowPty w("Code=BIN\xC4R\r\n");
+    ASSERT_TRUE(w.peer.ok());
+    const QByteArray utf8 = "\xEF\xBB\xBF%\nN10 (F\xC3\x84RG)\n%\n";
+    frmDocument doc;
+    doc.FileOpen(w.env.write("O2.NC", utf8));
+    ASSERT_EQ(doc.txtText->encoding(), TextEncoding::Utf8);
+    const QByteArray got = w.wire(utf8.size(), [&] { sendActiveDocument(test::testSession(), &doc); });
+    EXPECT_EQ(got.toHex(' '), utf8.toHex(' '));
+}
+
+// EIA: every character without a tape code is asked about before the first
+// byte; "Nej" puts nothing on the line.
+TEST(TxdWire, EiaAsksBeforeTheFirstByteAndNoSendsNothing)
+{
+    const QByteArray program = QStringLiteral("%\r\nO7\r\nN10 G0 X1\r\nN20 T2\r\nN30 (byt verktyg Å)\r\nM30\r\n%\r\n").toUtf8();
+    for (const int answer : {MbNo, MbYes}) {
+        SCOPED_TRACE(answer);
+        WindowPty w("Code=EIA\r\n");
+        ASSERT_TRUE(w.peer.ok());
+        const QString path = w.env.write("O7.NC", program);
+        w.boxes.answer(answer);
+        QByteArray expected;
+        QByteArray blanked = program;
+        for (char &c : blanked)
+            if (static_cast<unsigned char>(c) > 90)
+                c = '#';
+        ASSERT_LT(isoToEia(blanked, expected), 0);
+        if (answer == MbNo) {
+            // The window stays with "Ingenting har sänts." until it is closed.
+            QTimer::singleShot(0, [] {
+                QTimer::singleShot(500, [] { txd2CncWindow(test::testSession())->btnTxd2CncAbort_Click(); });
+            });
+            expected.clear();
+        }
+        const QByteArray got = w.wire(
+            expected.size(), [&] { sendFilesToCnc(test::testSession(), {path}); }, answer == MbNo ? 1500 : 200);
+        ASSERT_EQ(w.boxes.calls().size(), 1u);
+        EXPECT_TRUE(w.boxes.calls()[0].text.contains(QStringLiteral("rad 5, tecknet \"b\" (62 hex)")));
+        EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
     }
 }

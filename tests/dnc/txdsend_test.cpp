@@ -414,6 +414,26 @@ TEST(TxdWindow, AHandOffFileCutShortSendsNothing)
     EXPECT_FALSE(QFile::exists(tmpFile(kTxdTmp)));
 }
 
+// A document shown as a hex dump holds the dump, not the program: it is
+// never sent.
+TEST(TxdWindow, AHexViewIsNotSent)
+{
+    WindowRig w;
+    w.machine("MILL1", "Protokoll=INGEN\r\n");
+    frmTxd2Cnc *win = txd2CncWindow(test::testSession());
+    auto *port = static_cast<FakeSerialPort *>(win->Comm1);
+    port->written.clear();
+    const int opens = port->opens;
+    frmDocument doc;
+    doc.txtText->setTextAll("25 0D 0A 4E 31 30\r\n");
+    doc.bHexView = true;
+    sendActiveDocument(test::testSession(), &doc);
+    EXPECT_EQ(port->opens, opens);
+    EXPECT_TRUE(port->written.isEmpty());
+    ASSERT_EQ(w.boxes.calls().size(), 1u);
+    EXPECT_TRUE(w.boxes.calls()[0].text.contains(QStringLiteral("visas som hexkod")));
+}
+
 TEST(TxdWindow, SendingTheActiveDocumentKeepsItsChangedFlagAndLineEnds)
 {
     WindowRig w;
