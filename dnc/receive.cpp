@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace lumrik {
@@ -167,8 +168,13 @@ RxdChunk RxdReception::feed(QByteArrayView bytes)
         memory_.append(out.file);
     } else if (!file_.isOpen()) {
         toMemory(QStringLiteral("filen är inte öppen"), out.file);
-    } else if (file_.write(out.file) != out.file.size() || !file_.flush()) {
-        toMemory(RkFileErrorText(file_), out.file);
+    } else {
+        errno = 0;
+        if (file_.write(out.file) != out.file.size() || !file_.flush()) {
+            // The system's own reason (a full disk is ENOSPC), when it gave one.
+            const int err = errno;
+            toMemory(err != 0 ? RkSystemErrorText(err) : RkFileErrorText(file_), out.file);
+        }
     }
     written_ += out.file.size();
     if (!inMemory_ && (!sinceSync_.isValid() || sinceSync_.elapsed() >= 1000))
@@ -213,8 +219,10 @@ void RxdReception::close()
     if (inMemory_ || !file_.isOpen())
         return;
     // Every feed flushed what it wrote, so the file holds all that was kept.
+    errno = 0;
     if (!file_.flush()) {
-        toMemory(RkFileErrorText(file_), {});
+        const int err = errno;
+        toMemory(err != 0 ? RkSystemErrorText(err) : RkFileErrorText(file_), {});
         return;
     }
     sync();

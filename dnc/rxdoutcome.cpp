@@ -18,8 +18,9 @@ QString rxdUnfinishedReason(RxdEnd end, const RxdShape &shape, int recDelayMs)
 {
     QString how;
     if (end == RxdEnd::Silence)
-        how = QStringLiteral("Ingenting mer kom på %1 sekunder")
-                  .arg(QLocale(QLocale::Swedish).toString(recDelayMs / 1000.0, 'g', 6));
+        how = QStringLiteral("Ingenting mer kom på %1 %2")
+                  .arg(QLocale(QLocale::Swedish).toString(recDelayMs / 1000.0, 'g', 6),
+                       recDelayMs == 1000 ? QStringLiteral("sekund") : QStringLiteral("sekunder"));
     else
         how = QStringLiteral("Mottagningen avslutades för hand");
     if (shape.tail() != RxdTail::AtBlockEnd)
