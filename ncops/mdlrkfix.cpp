@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,80 @@ bool RkOmNumTnc(QByteArrayView line, QByteArray &result, qint64 newNumber)
     out.append(line.sliced(n));
     result = std::move(out);
     return true;
+}
+
+std::vector<QuotedSpan> quotedText(QByteArrayView line)
+{
+    std::vector<QuotedSpan> spans;
+    if (line.indexOf('"') < 0)
+        return spans;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (c == ';')
+            break; // the rest of the line is a comment
+        qsizetype open = i;
+        bool inParen = false;
+        if (c == '(') {
+            qsizetype j = i + 1;
+            while (j < n && (line[j] == ' ' || line[j] == '\t'))
+                ++j;
+            if (j < n && line[j] == '"') {
+                open = j; // MSG("...")
+                inParen = true;
+            } else {
+                // A comment: its quotes are characters of it.
+                const qsizetype close = line.indexOf(')', i + 1);
+                if (close < 0)
+                    break;
+                i = close;
+                continue;
+            }
+        } else if (c != '"') {
+            continue;
+        }
+        const qsizetype close = line.indexOf('"', open + 1);
+        const qsizetype end = close < 0 ? n : close + 1;
+        spans.push_back({open, end});
+        i = end - 1;
+        if (inParen) {
+            // The comment that held it goes on to its ")".
+            const qsizetype paren = line.indexOf(')', end);
+            if (paren < 0)
+                break;
+            i = paren;
+        }
+    }
+    return spans;
+}
+
+namespace {
+
+bool inSpans(const std::vector<QuotedSpan> &spans, qsizetype pos)
+{
+    for (const QuotedSpan &s : spans) {
+        if (pos < s.start)
+            return false;
+        if (pos < s.end)
+            return true;
+    }
+    return false;
+}
+
+}
+
+bool isInQuotedText(QByteArrayView line, qsizetype pos)
+{
+    const qsizetype first = line.indexOf('"');
+    return first >= 0 && pos >= first && inSpans(quotedText(line), pos);
+}
+
+QByteArray blankQuotedText(QByteArrayView line)
+{
+    QByteArray out(line.data(), line.size());
+    for (const QuotedSpan &s : quotedText(line))
+        std::fill(out.begin() + s.start, out.begin() + s.end, ' ');
+    return out;
 }
 
 namespace {
@@ -152,8 +227,17 @@ qsizetype findWord(QByteArrayView line, QByteArrayView word, qsizetype from = 0)
     constexpr qsizetype kLookBack = 64;
     const bool letter = isLetterByte(word[0]);
     std::optional<WordStarts> starts; // for the rare line where looking back is long
+    // Quoted text holds no words; most lines have no quote at all.
+    const qsizetype firstQuote = line.indexOf('"');
+    std::optional<std::vector<QuotedSpan>> quoted;
     for (qsizetype p = from;; ++p) {
         p = word.size() == 1 ? line.indexOf(word[0], p) : line.indexOf(word, p);
+        if (p >= 0 && firstQuote >= 0 && p > firstQuote) {
+            if (!quoted)
+                quoted = quotedText(line);
+            if (inSpans(*quoted, p))
+                continue;
+        }
         if (p < 0 || !letter)
             return p;
         if (!starts) {
@@ -178,17 +262,18 @@ qsizetype findAtWordStart(QByteArrayView line, char c, qsizetype from)
 
 bool isWordStart(QByteArrayView line, qsizetype pos)
 {
-    return pos >= 0 && pos < line.size() && WordStarts(line).at(pos);
+    return pos >= 0 && pos < line.size() && WordStarts(line).at(pos) && !isInQuotedText(line, pos);
 }
 
 std::vector<AddressWord> addressWords(QByteArrayView text)
 {
     std::vector<AddressWord> words;
+    const std::vector<QuotedSpan> quoted = quotedText(text);
     Kind prev = Kind::Other;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Kind k = kindAfter(prev, text[i]);
         prev = k;
-        if (k != Kind::StartLetter)
+        if (k != Kind::StartLetter || (!quoted.empty() && inSpans(quoted, i)))
             continue;
         qsizetype e = i + 1;
         bool digit = false;

@@ -1,4 +1,5 @@
 // The renumbering rule per line (no editor, no windows).
+#include "ncops/blockreferences.h"
 #include "ncops/mdlrkfix.h"
 #include "ncops/omnum.h"
 
@@ -78,7 +79,8 @@ QByteArray OmnumRun::line(QByteArrayView text, int lineNo)
         const QByteArrayView word = o_.tnc ? QByteArrayView() : QByteArrayView("N");
         WordRun r;
         std::optional<qint32> old;
-        if (skip == 0 && findWordRun(numbered, word, r))
+        // The label of a jump ($GOTO N20, GOTOB N10) is another block's number.
+        if (skip == 0 && findWordRun(numbered, word, r) && !(r.word >= 0 && isJumpLabel(numbered, r.word)))
             old = readBlockNumber(numbered.sliced(r.start, r.length));
         if (!old || *old < o_.fromBlockNr || *old > o_.tomBlockNr) {
             newCode = code.toByteArray();
