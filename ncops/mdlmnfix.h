@@ -55,7 +55,8 @@ void MnPack(frmDocument *doc);
 void MnUnPack(frmDocument *doc);
 void MnUppercase(frmDocument *doc);
 void MnPunktKoll(frmDocument *doc);
-// Shows the X/Y/Z/R/F/S range of the program in frmXYZ.
+// Shows the X/Y/Z/R/F/S range of the program in frmXYZ; the caret is left at
+// the start of the program's last line.
 void MnXYZ(frmDocument *doc);
 
 }

@@ -509,6 +509,20 @@ bool isConversationalStart(QByteArrayView line)
     return word("BEGIN") && blanks() && word("PGM") && (i == line.size() || blanks());
 }
 
+bool isConversationalProgram(QByteArrayView text)
+{
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start);
+        if (!trimBlanks(line).isEmpty())
+            return isConversationalStart(line);
+        start = end + 1;
+    }
+    return false;
+}
+
 bool RkInstrList(QByteArrayView text, QByteArrayView set)
 {
     for (char c : set)

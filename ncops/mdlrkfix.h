@@ -112,6 +112,9 @@ float ExtractValue(char letter, QByteArrayView line);
 // blanks, then "BEGIN PGM" ("0 BEGIN PGM PROBE MM"), after a byte-order mark
 // and leading blanks; letters of any case.
 bool isConversationalStart(QByteArrayView firstLine);
+// A conversational program: the first line of the text (lines ended by CR LF,
+// LF or CR) that is not blank begins with BEGIN PGM.
+bool isConversationalProgram(QByteArrayView text);
 
 // True when the text holds at least one character of the set.
 bool RkInstrList(QByteArrayView text, QByteArrayView set);

@@ -1,4 +1,6 @@
-// The renumbering rule per line (no editor, no windows).
+// The renumbering rule per line, and the check of the dialog's boxes (no
+// editor, no windows).
+#include "core/codepage.h"
 #include "ncops/blockreferences.h"
 #include "ncops/mdlrkfix.h"
 #include "ncops/omnum.h"
@@ -6,6 +8,44 @@
 #include <algorithm>
 
 namespace lumrik {
+
+std::optional<qint32> omnumBoxValue(const QString &text)
+{
+    const QByteArray bytes = toCp1252(text).trimmed();
+    qsizetype n = 0;
+    bool digit = false;
+    while (n < bytes.size() && isBlockNumberChar(bytes[n]))
+        digit |= isDigit(bytes[n++]);
+    if (!digit)
+        return std::nullopt;
+    return readBlockNumber(QByteArrayView(bytes).first(n));
+}
+
+std::optional<OmnumBoxFault> omnumBoxFault(const OmnumBoxTexts &b)
+{
+    const bool range = !b.add;
+    const bool counter = b.add || !b.remove || b.tnc;
+    const auto from = omnumBoxValue(b.from), to = omnumBoxValue(b.to);
+    if (range && !from)
+        return OmnumBoxFault{OmnumBox::From, OmnumFault::NoNumber};
+    if (range && !to)
+        return OmnumBoxFault{OmnumBox::To, OmnumFault::NoNumber};
+    if (range && *to < *from)
+        return OmnumBoxFault{OmnumBox::To, OmnumFault::BelowFrom};
+    if (!counter)
+        return std::nullopt;
+    const auto incr = omnumBoxValue(b.incr);
+    if (!incr)
+        return OmnumBoxFault{OmnumBox::Incr, OmnumFault::NoNumber};
+    if (*incr <= 0)
+        return OmnumBoxFault{OmnumBox::Incr, OmnumFault::NotAboveZero};
+    const auto first = omnumBoxValue(b.first);
+    if (!first)
+        return OmnumBoxFault{OmnumBox::First, OmnumFault::NoNumber};
+    if (*first < 0)
+        return OmnumBoxFault{OmnumBox::First, OmnumFault::Negative};
+    return std::nullopt;
+}
 
 OmnumRun::OmnumRun(const OmnumOptions &options)
     : o_(options), skip_(upper1252(trimBlanks(options.skipBlock))), counter_(options.firstBlockNr)
