@@ -90,13 +90,7 @@ qsizetype labelEnd(QByteArrayView text, qsizetype i)
 template <class Found>
 void forEachJumpTarget(QByteArrayView text, bool labelsOnly, Found found)
 {
-    const std::vector<QuotedSpan> quoted = quotedText(text);
-    const auto isQuoted = [&](qsizetype pos) {
-        for (const QuotedSpan &q : quoted)
-            if (pos >= q.start && pos < q.end)
-                return true;
-        return false;
-    };
+    QuotedTextWalk quoted(text);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
         if (!isAsciiLetter(text[i]) || (i > 0 && continuesName(text[i - 1]))) {
@@ -106,7 +100,8 @@ void forEachJumpTarget(QByteArrayView text, bool labelsOnly, Found found)
         qsizetype e = i;
         while (e < n && isAsciiLetter(text[e]))
             ++e;
-        const JumpWord *jw = (e < n && continuesName(text[e])) || isQuoted(i) ? nullptr : jumpWord(text.sliced(i, e - i));
+        const JumpWord *jw =
+            (e < n && continuesName(text[e])) || quoted.at(i) ? nullptr : jumpWord(text.sliced(i, e - i));
         i = e;
         if (!jw)
             continue;
@@ -165,15 +160,11 @@ bool holdsJump(QByteArrayView text, bool labelsOnly)
 // OF 1 GOTOF N10; Fagor: (GOTO N10), (RPT N10,N20)).
 QByteArrayView beforeSemicolonComment(QByteArrayView line)
 {
-    const std::vector<QuotedSpan> quoted = quotedText(line);
-    auto span = quoted.begin();
+    QuotedTextWalk quoted(line);
     int depth = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        if (span != quoted.end() && i >= span->start) {
-            i = span->end - 1;
-            ++span;
+        if (quoted.at(i))
             continue;
-        }
         const char c = line[i];
         if (c == '(')
             ++depth;

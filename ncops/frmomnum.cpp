@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
 
 namespace lumrik {
 
@@ -56,20 +55,7 @@ QString frmOmnum::omnumConfigFile()
     return {};
 }
 
-qint32 frmOmnum::boxNumber(const QString &text)
-{
-    if (const auto v = omnumBoxValue(text))
-        return *v;
-    // No number reads 0; one beyond 32 bits is kept within them.
-    const QByteArray bytes = toCp1252(text).trimmed();
-    qsizetype n = 0;
-    bool digit = false;
-    while (n < bytes.size() && isBlockNumberChar(bytes[n]))
-        digit |= isDigit(bytes[n++]);
-    if (!digit)
-        return 0;
-    return bytes.startsWith('-') ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint32>::max();
-}
+qint32 frmOmnum::boxNumber(const QString &text) { return omnumBoxNumber(text); }
 
 frmOmnum *frmOmnum::instance()
 {

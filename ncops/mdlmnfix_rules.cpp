@@ -17,14 +17,11 @@ QByteArray PackBlock(QByteArrayView line)
     qsizetype n = 0;
     bool inComment = false;
     // Quoted text keeps its blanks, and its parentheses are characters of it.
-    const std::vector<QuotedSpan> quoted = quotedText(line);
-    auto span = quoted.begin();
+    QuotedTextWalk quoted(line);
     for (qsizetype i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        if (span != quoted.end() && i >= span->start) {
+        if (quoted.at(i)) {
             o[n++] = c;
-            if (i + 1 == span->end)
-                ++span;
             continue;
         }
         if (c == '(')
@@ -57,14 +54,11 @@ QByteArray UnpackPackedBlock(const QByteArray &line)
     char *o = out.data();
     qsizetype n = 0;
     bool inComment = false;
-    const std::vector<QuotedSpan> quoted = quotedText(line);
-    auto span = quoted.begin();
+    QuotedTextWalk quoted(line);
     for (qsizetype i = 0; i <= last; ++i) {
         const char c = p[i];
-        if (span != quoted.end() && i >= span->start) {
+        if (quoted.at(i)) {
             o[n++] = c;
-            if (i + 1 == span->end)
-                ++span;
             continue;
         }
         if (c == '(') {

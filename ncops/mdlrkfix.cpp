@@ -114,25 +114,10 @@ std::vector<QuotedSpan> quotedText(QByteArrayView line)
     return spans;
 }
 
-namespace {
-
-bool inSpans(const std::vector<QuotedSpan> &spans, qsizetype pos)
-{
-    for (const QuotedSpan &s : spans) {
-        if (pos < s.start)
-            return false;
-        if (pos < s.end)
-            return true;
-    }
-    return false;
-}
-
-}
-
 bool isInQuotedText(QByteArrayView line, qsizetype pos)
 {
     const qsizetype first = line.indexOf('"');
-    return first >= 0 && pos >= first && inSpans(quotedText(line), pos);
+    return first >= 0 && pos >= first && QuotedTextWalk(line).at(pos);
 }
 
 QByteArray blankQuotedText(QByteArrayView line)
@@ -229,13 +214,13 @@ qsizetype findWord(QByteArrayView line, QByteArrayView word, qsizetype from = 0)
     std::optional<WordStarts> starts; // for the rare line where looking back is long
     // Quoted text holds no words; most lines have no quote at all.
     const qsizetype firstQuote = line.indexOf('"');
-    std::optional<std::vector<QuotedSpan>> quoted;
+    std::optional<QuotedTextWalk> quoted;
     for (qsizetype p = from;; ++p) {
         p = word.size() == 1 ? line.indexOf(word[0], p) : line.indexOf(word, p);
         if (p >= 0 && firstQuote >= 0 && p > firstQuote) {
             if (!quoted)
-                quoted = quotedText(line);
-            if (inSpans(*quoted, p))
+                quoted.emplace(line);
+            if (quoted->at(p))
                 continue;
         }
         if (p < 0 || !letter)
@@ -268,12 +253,12 @@ bool isWordStart(QByteArrayView line, qsizetype pos)
 std::vector<AddressWord> addressWords(QByteArrayView text)
 {
     std::vector<AddressWord> words;
-    const std::vector<QuotedSpan> quoted = quotedText(text);
+    QuotedTextWalk quoted(text);
     Kind prev = Kind::Other;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Kind k = kindAfter(prev, text[i]);
         prev = k;
-        if (k != Kind::StartLetter || (!quoted.empty() && inSpans(quoted, i)))
+        if (k != Kind::StartLetter || quoted.at(i))
             continue;
         qsizetype e = i + 1;
         bool digit = false;

@@ -69,6 +69,23 @@ struct QuotedSpan {
 // The quoted text of a line, in order; empty for a line without a double quote.
 std::vector<QuotedSpan> quotedText(QByteArrayView line);
 bool isInQuotedText(QByteArrayView line, qsizetype pos);
+// Tells, for rising positions of one line, whether each lies in quoted text.
+class QuotedTextWalk {
+public:
+    explicit QuotedTextWalk(QByteArrayView line) : spans_(quotedText(line)), next_(spans_.begin()) {}
+    QuotedTextWalk(const QuotedTextWalk &) = delete;
+    QuotedTextWalk &operator=(const QuotedTextWalk &) = delete;
+    bool at(qsizetype pos)
+    {
+        while (next_ != spans_.end() && pos >= next_->end)
+            ++next_;
+        return next_ != spans_.end() && pos >= next_->start;
+    }
+
+private:
+    std::vector<QuotedSpan> spans_;
+    std::vector<QuotedSpan>::const_iterator next_;
+};
 // The line with its quoted text, quotes included, made blanks (positions stay).
 QByteArray blankQuotedText(QByteArrayView line);
 

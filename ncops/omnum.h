@@ -47,6 +47,9 @@ std::optional<OmnumBoxFault> omnumBoxFault(const OmnumBoxTexts &boxes);
 // is 12, " 10.5" is 10: halves to even); nothing when the text does not
 // begin with a number or the number does not fit 32 bits.
 std::optional<qint32> omnumBoxValue(const QString &text);
+// The same as the run takes a box it does not refuse: no number is 0, a
+// number beyond 32 bits is kept within them.
+qint32 omnumBoxNumber(const QString &text);
 
 // One renumbering pass, line after line in program order.
 class OmnumRun {

@@ -6,19 +6,43 @@
 #include "ncops/omnum.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lumrik {
 
-std::optional<qint32> omnumBoxValue(const QString &text)
+namespace {
+// The run of block-number characters a box's text begins with, and whether
+// it holds a digit.
+struct BoxRun {
+    QByteArray run;
+    bool digit = false;
+};
+BoxRun boxRun(const QString &text)
 {
+    BoxRun r;
     const QByteArray bytes = toCp1252(text).trimmed();
     qsizetype n = 0;
-    bool digit = false;
     while (n < bytes.size() && isBlockNumberChar(bytes[n]))
-        digit |= isDigit(bytes[n++]);
-    if (!digit)
-        return std::nullopt;
-    return readBlockNumber(QByteArrayView(bytes).first(n));
+        r.digit |= isDigit(bytes[n++]);
+    r.run = bytes.first(n);
+    return r;
+}
+}
+
+std::optional<qint32> omnumBoxValue(const QString &text)
+{
+    const BoxRun r = boxRun(text);
+    return r.digit ? readBlockNumber(r.run) : std::nullopt;
+}
+
+qint32 omnumBoxNumber(const QString &text)
+{
+    const BoxRun r = boxRun(text);
+    if (!r.digit)
+        return 0;
+    if (const auto v = readBlockNumber(r.run))
+        return *v;
+    return r.run.startsWith('-') ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint32>::max();
 }
 
 std::optional<OmnumBoxFault> omnumBoxFault(const OmnumBoxTexts &b)

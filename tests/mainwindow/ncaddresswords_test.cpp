@@ -18,39 +18,17 @@ using namespace lumrik;
 
 namespace {
 
-class NcAddressWordsTest : public test::MainWindowFixture {
+class NcAddressWordsTest : public test::OmnumWindowFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        frmOmnum::unload();
-    }
-    void TearDown() override
-    {
-        frmOmnum::unload();
-        MainWindowFixture::TearDown();
-    }
     frmDocument *open(frmMain &w, const QByteArray &text)
     {
         return w.openDocument(env.write("ncprog/P1.NC", text), "MILL");
     }
     // Renumbers through the NC menu; `set` fills in the dialog before Start.
     // True when the dialog was shown.
-    static bool renumber(frmMain &w, std::function<void(frmOmnum *)> set = {})
+    static bool renumber(frmMain &w, const std::function<void(frmOmnum *)> &set = {})
     {
-        bool shown = false;
-        test::WindowDriver driver([&](QWidget *top) {
-            auto *dlg = qobject_cast<frmOmnum *>(top);
-            if (!dlg)
-                return false;
-            shown = true;
-            if (set)
-                set(dlg);
-            dlg->btnStartOmnum->click();
-            return true;
-        });
-        w.menuAction("mnuNcOptionsOmnum")->trigger();
-        return shown;
+        return test::renumberThroughMenu(w, set).shown;
     }
 };
 
@@ -183,7 +161,7 @@ TEST_F(NcAddressWordsTest, EveryJumpFormIsAskedAboutAndNejKeepsEveryByte)
         frmDocument *doc = w.openDocument(env.write(QStringLiteral("ncprog/J%1.NC").arg(&f - forms), f.program), "MILL");
         ASSERT_NE(doc, nullptr);
         boxes.clear();
-        ASSERT_TRUE(test::renumberThroughMenu(w).shown);
+        ASSERT_TRUE(renumber(w));
         ASSERT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(boxes.calls().front().text, frmOmnum::referenceQuestion(f.line, QString::fromLatin1(f.jump)));
         EXPECT_EQ(doc->txtText->TextAll(), f.program);
@@ -191,7 +169,7 @@ TEST_F(NcAddressWordsTest, EveryJumpFormIsAskedAboutAndNejKeepsEveryByte)
 
         boxes.clear();
         boxes.answer(MbYes);
-        ASSERT_TRUE(test::renumberThroughMenu(w).shown);
+        ASSERT_TRUE(renumber(w));
         EXPECT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(doc->txtText->TextAll(), f.renumbered);
         doc->txtText->setIsDirty(false);
@@ -207,7 +185,7 @@ TEST_F(NcAddressWordsTest, LookalikesAreRenumberedWithoutAQuestion)
     frmMain w;
     frmDocument *doc = open(w, program);
     ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(test::renumberThroughMenu(w).shown);
+    ASSERT_TRUE(renumber(w));
     EXPECT_TRUE(boxes.calls().empty());
     EXPECT_EQ(doc->txtText->TextAll(),
               "%\r\nO1000\r\nN10 G1 LEN5 TURN\r\nN20 G4 P500\r\nN30 G65 P9010 A1\r\nN40 M98 P2000\r\n"

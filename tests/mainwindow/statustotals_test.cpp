@@ -32,6 +32,14 @@ protected:
     {
         QTest::keyClick(doc->txtText->focusProxy(), k, mods);
     }
+    // The main window shown and active, as keys reach it.
+    static bool showActive(frmMain &w)
+    {
+        w.resize(1024, 768);
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
 };
 
 }
@@ -72,10 +80,7 @@ TEST_F(StatusTotalsTest, ColumnsAndCharactersOfAUtf8ProgramAreCharacters)
 TEST_F(StatusTotalsTest, TotalsAreRightAfterUndoAndRedo)
 {
     frmMain w;
-    w.resize(1024, 768);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(showActive(w));
     QByteArray program = "%\r\n";
     for (int i = 1; i <= 20000; ++i)
         program += "N" + QByteArray::number(i) + " G1 X" + QByteArray::number(i % 90) + "\r\n";
@@ -180,10 +185,7 @@ TEST_F(StatusTotalsTest, TotalsFollowUndoAndRedoOfARenumberingComputedOffTheWind
 TEST_F(StatusTotalsTest, TotalsFollowEveryKeyAndPasteInEitherEncoding)
 {
     frmMain w;
-    w.resize(1024, 768);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(showActive(w));
     struct Program {
         const char *name;
         QByteArray bytes;

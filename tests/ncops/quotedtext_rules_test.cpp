@@ -96,3 +96,26 @@ TEST(QuotedText, RenumberingTakesNoNumberFromAMessage)
     RkOmnumLines(lines, {});
     EXPECT_EQ(lines, (std::vector<QByteArray>{"N10 G1", "Msg \"N5 FIRST PASS\"", "N20 Msg \"N1\""}));
 }
+
+// Lines of letters, digits, blanks, parentheses, quotes and semicolons:
+// packing twice is packing once, and unpacking adds only blanks.
+TEST(QuotedText, PackAndUnpackAgreeOnEveryMixOfQuotesAndComments)
+{
+    const char alphabet[] = "XG1 (\");.";
+    quint32 seed = 11;
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray line;
+        seed = seed * 1103515245u + 12345u;
+        const int length = int(seed >> 16) % 24;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        const QByteArray packed = PackBlock(line);
+        ASSERT_EQ(PackBlock(packed), packed) << line.constData();
+        const QByteArray unpacked = UnpackPackedBlock(packed);
+        ASSERT_EQ(PackBlock(unpacked), packed) << line.constData();
+        for (const QuotedSpan &s : quotedText(line))
+            ASSERT_TRUE(s.start >= 0 && s.start < s.end && s.end <= line.size()) << line.constData();
+    }
+}
