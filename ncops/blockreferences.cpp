@@ -208,11 +208,11 @@ void BlockReferenceScan::addLine(QByteArrayView line, int lineNo)
     // Every kind of reference, and an "O" program, needs one of these
     // characters (the jump words have their "O", "P" or "["): most blocks of
     // a program are passed over at once.
-    if (!RkInstrList(line, "PpQqOo["))
+    if (!RkInstrList(line, "PpQqHhOo["))
         return;
     const QByteArrayView code = line.first(codeLength(line));
     const bool mayCall = !direct_;
-    bool cycle = false, localCall = false, call = false, back = false, p = false, q = false, zr = false;
+    bool cycle = false, localCall = false, call = false, back = false, p = false, q = false, h = false, zr = false;
     std::optional<qint64> program; // the P of an M98 call
     for (const AddressWord &w : addressWords(code)) {
         const char letter = upperAscii(w.letter);
@@ -231,6 +231,8 @@ void BlockReferenceScan::addLine(QByteArrayView line, int lineNo)
                 program = v ? *v : -1;
         } else if (letter == 'Q') {
             q = q || v.has_value();
+        } else if (letter == 'H') {
+            h = h || v.has_value();
         } else if (letter == 'Z' || letter == 'R') {
             zr = true;
         }
@@ -243,7 +245,9 @@ void BlockReferenceScan::addLine(QByteArrayView line, int lineNo)
     const bool pComputed = (localCall || back) && !p && holdsComputed(code, 'P');
     // Numbers and computed numbers after a jump word count in the code only
     // ("(GOTO5)" is a comment), labels anywhere before a ";" comment.
-    if (contour || ((localCall || back) && (p || pComputed)) || (call && q) || holdsJump(code, false)
+    // An M98 with a Q (Fanuc) or an H (Mitsubishi, Mazak) names the block it
+    // calls or starts at.
+    if (contour || ((localCall || back) && (p || pComputed)) || (call && (q || h)) || holdsJump(code, false)
         || (code.size() < line.size() && holdsJump(beforeSemicolonComment(line), true)))
         direct_ = referenceAt(line, lineNo);
     else if (call && program && *program >= 0)
@@ -266,7 +270,7 @@ std::optional<BlockReference> firstBlockReference(QByteArrayView text)
     // to it; the others are counted and passed over in one walk over the bytes.
     static const std::array<unsigned char, 256> kind = [] {
         std::array<unsigned char, 256> k{};
-        for (char c : {'P', 'p', 'Q', 'q', 'O', 'o', '['})
+        for (char c : {'P', 'p', 'Q', 'q', 'H', 'h', 'O', 'o', '['})
             k[static_cast<unsigned char>(c)] = 1;
         k['\n'] = k['\r'] = 2;
         return k;

@@ -10,7 +10,8 @@
 //    TO N20 (Sinumerik), (RPT N10,N20) (Fagor);
 //  - the contour of a lathe cycle: G70 to G73 with P and Q (a drilling G73
 //    on a mill, with its Z and R, names no block);
-//  - a local subprogram call by block number: M97 P (Haas), M98 Q (Fanuc);
+//  - a call by block number: M97 P (Haas), M98 Q (Fanuc), M98 H (Mitsubishi,
+//    Mazak: the block of the program called, or of this one);
 //  - a return to a block: M99 P (Fanuc, Haas);
 //  - a call of a subprogram that the program does not hold as an "O" program
 //    (M98 P).

@@ -37,7 +37,7 @@ TEST(JumpForms, EveryDialectsJumpsAndRepeatsAreFound)
              "$GOTO N20", "N30 $GOTO  N20",
              // Fanuc and Haas: jumps, computed jumps, returns and local calls.
              "GOTO5", "IF [#1 LT 5] GOTO 10", "GOTO #5", "GOTO[#1+10]", "M99 P3", "M99P3", "N50 M99 P#1",
-             "M97 P200", "M98 Q20",
+             "M97 P200", "M98 Q20", "M98 H20", "M98 P1000 H20 L2",
              // Okuma's conditional jump.
              "IF [V1 EQ 1] N100", "IF[VC1 LT 10]N20",
              // Fagor's statements in parentheses.
@@ -54,7 +54,7 @@ TEST(JumpForms, WhatOnlyLooksAlikeAsksNothing)
              "XGOTO5", "GOTOS", "GOTOF LOOP1", "GOTO NLOOP", "N10 G1 LEN5", "TURN N10", "MY_GOTO N10",
              "REPEAT START END P=2", "FOR R1=0 TO 10", "IF R1>5", "IF [#1 GT 2] THEN #2=1",
              // A P that is a dwell, a program number or an offset; a Q that is a peck.
-             "G4 P500", "G04 P1000", "G82 Z-5 R1 P500", "G65 P9010 A1", "G10 L2 P1 X0", "M99",
+             "G4 P500", "G04 P1000", "G43 H1 Z50", "M6 T1 H1", "G82 Z-5 R1 P500", "G65 P9010 A1", "G10 L2 P1 X0", "M99",
              "G73 X0 Y0 Z-10. R2. Q1. F100", "G73 G98 Z-20 R2 P500 Q2000 F100", "G71 U1 R0.5", "G71.1 P30 Q40",
              // Comments, quoted text and comment lines.
              "(GOTO5)", "(M99 P3)", "G1 X1 ; GOTOB N10", "MSG(\"GOTOF N10\")", "Msg \"M99 P3 REPEAT N10\"",
