@@ -114,6 +114,7 @@ void SciView::keyPressEvent(QKeyEvent *e)
     } else {
         QsciScintilla::keyPressEvent(e);
     }
+    scintillaEdited();
     d_->givePlacesBack(); // after Ctrl+Z and Ctrl+Y
     d_->checkCaret();
 }
@@ -127,11 +128,21 @@ void SciView::inputMethodEvent(QInputMethodEvent *e)
             typeChar(c, &ke);
         }
         e->accept();
+        scintillaEdited();
         d_->checkCaret();
         return;
     }
     QsciScintilla::inputMethodEvent(e);
+    scintillaEdited();
 }
+
+// Scintilla types, deletes and pastes by itself, past the text store's
+// messages, which count every change. The event that let it was counted as a
+// change before it ran (SciView::event), but the document heard of the key
+// before Scintilla acted on it (KeyDown, KeyPress) and may have read the text
+// then: the status bar counts the characters of a UTF-8 program once per
+// change. Counted again now, that count is not taken for the changed text.
+void SciView::scintillaEdited() { ++d_->generation; }
 
 void SciView::mousePressEvent(QMouseEvent *e)
 {

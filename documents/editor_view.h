@@ -61,6 +61,8 @@ protected:
 
 private:
     void typeChar(QChar c, QKeyEvent *e);
+    // After Scintilla may have changed the text by itself.
+    void scintillaEdited();
     // What a character the encoding cannot hold gets, typed, pasted or dropped.
     static void refuseCharacter();
     // Paints over what Scintilla shows, in the shown text's own positions:

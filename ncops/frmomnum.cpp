@@ -26,8 +26,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace lumrik {
 
 namespace {
@@ -56,17 +54,7 @@ QString frmOmnum::omnumConfigFile()
     return {};
 }
 
-qint32 frmOmnum::boxNumber(const QString &text)
-{
-    const QByteArray bytes = toCp1252(text).trimmed();
-    qsizetype n = 0;
-    while (n < bytes.size() && isBlockNumberChar(bytes[n]))
-        ++n;
-    const QByteArrayView run = QByteArrayView(bytes).first(n);
-    if (const auto v = readBlockNumber(run))
-        return *v;
-    return run.startsWith('-') ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint32>::max();
-}
+qint32 frmOmnum::boxNumber(const QString &text) { return omnumBoxNumber(text); }
 
 frmOmnum *frmOmnum::instance()
 {
@@ -257,6 +245,76 @@ QString frmOmnum::referenceQuestion(int line, const QString &text)
         .arg(text);
 }
 
+QString frmOmnum::boxFaultText(const OmnumBoxFault &fault) const
+{
+    // The box is named by its label as the dialog shows it.
+    const auto name = [](const QLabel *label) {
+        QString t = label->text();
+        t.remove(QLatin1Char('&'));
+        return QLatin1Char('"') + t.trimmed() + QLatin1Char('"');
+    };
+    switch (fault.box) {
+    case OmnumBox::From:
+        return name(Label1) + QStringLiteral(" måste vara ett heltal.");
+    case OmnumBox::To:
+        return fault.fault == OmnumFault::BelowFrom
+                   ? name(Label2) + QStringLiteral(" får inte vara mindre än ") + name(Label1) + QLatin1Char('.')
+                   : name(Label2) + QStringLiteral(" måste vara ett heltal.");
+    case OmnumBox::Incr:
+        return name(Label3) + QStringLiteral(" måste vara ett heltal större än 0.");
+    case OmnumBox::First:
+        return name(Label4) + QStringLiteral(" måste vara ett heltal, 0 eller större.");
+    }
+    return {};
+}
+
+bool frmOmnum::boxesAccepted()
+{
+    OmnumBoxTexts texts;
+    texts.from = txtOmNumFrom->text();
+    texts.to = txtOmNumTom->text();
+    texts.incr = txtOmNumIncr->text();
+    texts.first = txtFirstBlockNr->text();
+    texts.tnc = chkTncType->isChecked();
+    texts.remove = chkRemoveBlockNr->isChecked();
+    texts.add = chkAddBlockNr->isChecked();
+    const auto fault = omnumBoxFault(texts);
+    if (!fault)
+        return true;
+    RkMsgBox(boxFaultText(*fault), MbButtons::Ok, MbIcon::Exclamation, {}, 0, this);
+    QLineEdit *box = fault->box == OmnumBox::From ? txtOmNumFrom
+                     : fault->box == OmnumBox::To ? txtOmNumTom
+                     : fault->box == OmnumBox::Incr ? txtOmNumIncr
+                                                    : txtFirstBlockNr;
+    if (box->isEnabled()) {
+        box->setFocus();
+        box->selectAll();
+    }
+    return false;
+}
+
+QString frmOmnum::conversationalRefusal(bool add, bool tnc)
+{
+    const QString what = QStringLiteral("Programmet är ett TNC-program i klartext (BEGIN PGM). ");
+    if (add)
+        return what + QStringLiteral("\"Lägg till blocknr\" skulle sätta N-ord framför dess rader och är inte "
+                                     "tillåtet på ett sådant program.");
+    if (!tnc)
+        return what + QStringLiteral("Dess radnummer omnumreras bara med \"TNC\" ikryssad.");
+    return {};
+}
+
+bool frmOmnum::conversationalAccepted()
+{
+    if (!targetDocument || !isConversationalProgram(targetDocument->txtText->textView()))
+        return true;
+    const QString refusal = conversationalRefusal(chkAddBlockNr->isChecked(), chkTncType->isChecked());
+    if (refusal.isEmpty())
+        return true;
+    RkMsgBox(refusal, MbButtons::Ok, MbIcon::Exclamation, {}, 0, this);
+    return false;
+}
+
 bool frmOmnum::referencesAccepted()
 {
     // Adding numbers leaves the existing ones as they are.
@@ -273,6 +331,10 @@ bool frmOmnum::referencesAccepted()
 void frmOmnum::btnStartOmnum_Click()
 {
     RkGuard("frmOmnum.btnStartOmnum_Click()", [&] {
+        // A box that would make the result meaningless, or a conversational
+        // program given N words: told, and the dialog stays for another try.
+        if (!boxesAccepted() || !conversationalAccepted())
+            return;
         if (!referencesAccepted()) {
             Cancel = true;
             done(QDialog::Rejected);

@@ -54,6 +54,11 @@ public:
     QPointer<frmDocument> targetDocument;
     // The question Start asks for such a document ("Nej" leaves it untouched).
     static QString referenceQuestion(int line, const QString &text);
+    // What Start tells when a conversational (BEGIN PGM) program would get N
+    // words, or would be renumbered as an ISO program ("" when it may go).
+    static QString conversationalRefusal(bool add, bool tnc);
+    // What Start tells of a box whose value would make the run meaningless.
+    QString boxFaultText(const OmnumBoxFault &fault) const;
 
     // The machine configuration file the options belong to ("" without a machine).
     static QString omnumConfigFile();
@@ -76,6 +81,8 @@ public:
 
     // The leading number of a box's text as a decimal reader takes it ("12abc"
     // is 12, no number is 0), rounded halves to even, kept within 32 bits.
+    // Start refuses a box whose value the run would use and that makes no
+    // sense (omnumBoxFault); what it does not use is read so.
     static qint32 boxNumber(const QString &text);
 
 protected:
@@ -84,6 +91,8 @@ protected:
 
 private:
     void resetBoxes();
+    bool boxesAccepted();
+    bool conversationalAccepted();
     bool referencesAccepted();
     QString loadedFile_;
 };

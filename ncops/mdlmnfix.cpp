@@ -35,19 +35,11 @@ QWidget *focusWidget()
 // together ("0 BEGIN PGM" -> "0BEGINPGM"): such a program is refused.
 bool refuseConversational(frmDocument *doc)
 {
-    const Editor *ed = doc->txtText;
-    const int n = ed->Count();
-    for (int i = 1; i <= n; ++i) {
-        const QByteArrayView line = ed->lineView(i);
-        if (trimBlanks(line).isEmpty())
-            continue;
-        if (!isConversationalStart(line))
-            return false;
-        RkMsgBox(QStringLiteral("Denna funktion är inte tillåten på ett TNC-program i klartext."), MbButtons::Ok,
-                 MbIcon::Critical, QStringLiteral("Rensa ASCII koder"), 0, doc);
-        return true;
-    }
-    return false;
+    if (!isConversationalProgram(doc->txtText->textView()))
+        return false;
+    RkMsgBox(QStringLiteral("Denna funktion är inte tillåten på ett TNC-program i klartext."), MbButtons::Ok,
+             MbIcon::Critical, QStringLiteral("Rensa ASCII koder"), 0, doc);
+    return true;
 }
 
 // The refusals and the question shared by the framed commands.
@@ -162,6 +154,8 @@ void MnXYZ(frmDocument *doc)
             ed->setTextIndex(i);
             range.addLine(ed->Text());
         }
+        // The scan leaves the caret on the program's last line.
+        ed->setCaret(1, n);
     }
     QWidget *owner = documentHost() ? documentHost()->mainWidget() : nullptr;
     frmXYZ window(owner ? owner : doc);

@@ -16,7 +16,14 @@ QByteArray PackBlock(QByteArrayView line)
     char *o = out.data();
     qsizetype n = 0;
     bool inComment = false;
-    for (char c : line) {
+    // Quoted text keeps its blanks, and its parentheses are characters of it.
+    QuotedTextWalk quoted(line);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted.at(i)) {
+            o[n++] = c;
+            continue;
+        }
         if (c == '(')
             inComment = true;
         else if (c == ')')
@@ -47,8 +54,13 @@ QByteArray UnpackPackedBlock(const QByteArray &line)
     char *o = out.data();
     qsizetype n = 0;
     bool inComment = false;
+    QuotedTextWalk quoted(line);
     for (qsizetype i = 0; i <= last; ++i) {
         const char c = p[i];
+        if (quoted.at(i)) {
+            o[n++] = c;
+            continue;
+        }
         if (c == '(') {
             inComment = true;
         } else if (c == ')') {
@@ -100,11 +112,17 @@ int addDecimalPoints(QByteArray &line, QByteArrayView letters)
 
 void XyzRange::addLine(QByteArrayView line)
 {
-    // The line without its first comment ("(" to ")", or to the end).
+    // The line without its first comment ("(" to ")", or to the end); a
+    // value in quoted text is a message's, not the program's.
     QByteArray cut;
     QByteArrayView code = line;
-    if (const qsizetype open = line.indexOf('('); open >= 0) {
-        cut = line.toByteArray();
+    if (line.indexOf('"') >= 0) {
+        cut = blankQuotedText(line);
+        code = cut;
+    }
+    if (const qsizetype open = code.indexOf('('); open >= 0) {
+        if (cut.isEmpty())
+            cut = line.toByteArray();
         RkClipComment(cut);
         code = cut;
     }

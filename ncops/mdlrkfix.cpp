@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,65 @@ bool RkOmNumTnc(QByteArrayView line, QByteArray &result, qint64 newNumber)
     out.append(line.sliced(n));
     result = std::move(out);
     return true;
+}
+
+std::vector<QuotedSpan> quotedText(QByteArrayView line)
+{
+    std::vector<QuotedSpan> spans;
+    if (line.indexOf('"') < 0)
+        return spans;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (c == ';')
+            break; // the rest of the line is a comment
+        qsizetype open = i;
+        bool inParen = false;
+        if (c == '(') {
+            qsizetype j = i + 1;
+            while (j < n && (line[j] == ' ' || line[j] == '\t'))
+                ++j;
+            if (j < n && line[j] == '"') {
+                open = j; // MSG("...")
+                inParen = true;
+            } else {
+                // A comment: its quotes are characters of it.
+                const qsizetype close = line.indexOf(')', i + 1);
+                if (close < 0)
+                    break;
+                i = close;
+                continue;
+            }
+        } else if (c != '"') {
+            continue;
+        }
+        const qsizetype close = line.indexOf('"', open + 1);
+        const qsizetype end = close < 0 ? n : close + 1;
+        spans.push_back({open, end});
+        i = end - 1;
+        if (inParen) {
+            // The comment that held it goes on to its ")".
+            const qsizetype paren = line.indexOf(')', end);
+            if (paren < 0)
+                break;
+            i = paren;
+        }
+    }
+    return spans;
+}
+
+bool isInQuotedText(QByteArrayView line, qsizetype pos)
+{
+    const qsizetype first = line.indexOf('"');
+    return first >= 0 && pos >= first && QuotedTextWalk(line).at(pos);
+}
+
+QByteArray blankQuotedText(QByteArrayView line)
+{
+    QByteArray out(line.data(), line.size());
+    for (const QuotedSpan &s : quotedText(line))
+        std::fill(out.begin() + s.start, out.begin() + s.end, ' ');
+    return out;
 }
 
 namespace {
@@ -152,8 +212,17 @@ qsizetype findWord(QByteArrayView line, QByteArrayView word, qsizetype from = 0)
     constexpr qsizetype kLookBack = 64;
     const bool letter = isLetterByte(word[0]);
     std::optional<WordStarts> starts; // for the rare line where looking back is long
+    // Quoted text holds no words; most lines have no quote at all.
+    const qsizetype firstQuote = line.indexOf('"');
+    std::optional<QuotedTextWalk> quoted;
     for (qsizetype p = from;; ++p) {
         p = word.size() == 1 ? line.indexOf(word[0], p) : line.indexOf(word, p);
+        if (p >= 0 && firstQuote >= 0 && p > firstQuote) {
+            if (!quoted)
+                quoted.emplace(line);
+            if (quoted->at(p))
+                continue;
+        }
         if (p < 0 || !letter)
             return p;
         if (!starts) {
@@ -178,17 +247,18 @@ qsizetype findAtWordStart(QByteArrayView line, char c, qsizetype from)
 
 bool isWordStart(QByteArrayView line, qsizetype pos)
 {
-    return pos >= 0 && pos < line.size() && WordStarts(line).at(pos);
+    return pos >= 0 && pos < line.size() && WordStarts(line).at(pos) && !isInQuotedText(line, pos);
 }
 
 std::vector<AddressWord> addressWords(QByteArrayView text)
 {
     std::vector<AddressWord> words;
+    QuotedTextWalk quoted(text);
     Kind prev = Kind::Other;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Kind k = kindAfter(prev, text[i]);
         prev = k;
-        if (k != Kind::StartLetter)
+        if (k != Kind::StartLetter || quoted.at(i))
             continue;
         qsizetype e = i + 1;
         bool digit = false;
@@ -422,6 +492,20 @@ bool isConversationalStart(QByteArrayView line)
         ++i;
     blanks();
     return word("BEGIN") && blanks() && word("PGM") && (i == line.size() || blanks());
+}
+
+bool isConversationalProgram(QByteArrayView text)
+{
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start);
+        if (!trimBlanks(line).isEmpty())
+            return isConversationalStart(line);
+        start = end + 1;
+    }
+    return false;
 }
 
 bool RkInstrList(QByteArrayView text, QByteArrayView set)

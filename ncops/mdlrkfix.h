@@ -31,13 +31,13 @@ bool RkOmNumTnc(QByteArrayView line, QByteArray &result, qint64 newNumber);
 // "_", or a digit that belongs to a name: "G1X5" has three words, while
 // "LEN10", "FN18", "ATAN2", "IDX3" and "WALLX20X20" are names and hold no
 // address letter after their first character. Bytes above 127 count as
-// letters. The first position at or after `from` where `c` stands at a word's
-// start, or -1.
+// letters. A letter in quoted text (below) begins no word. The first position
+// at or after `from` where `c` stands at a word's start, or -1.
 qsizetype findAtWordStart(QByteArrayView line, char c, qsizetype from = 0);
 bool isWordStart(QByteArrayView line, qsizetype pos);
 
-// The address words of a text: each letter at a word's start with a run of
-// block-number characters holding a digit right after it.
+// The address words of a text: each letter at a word's start, outside quoted
+// text, with a run of block-number characters holding a digit right after it.
 struct AddressWord {
     char letter;        // as written
     qsizetype pos;      // of the letter
@@ -53,8 +53,44 @@ qsizetype codeLength(QByteArrayView line);
 // stands outside "(...)".
 bool isInComment(QByteArrayView line, qsizetype pos);
 
+// Quoted text: text between double quotes, as messages (Msg "TOOL 2 X22",
+// MSG("TOOL 2 X22")) and names are written. It is no code: it holds no
+// address words and no block numbers, and what a command does to words it
+// does not do there. A double quote outside comments opens it and the next
+// one closes it (both belong to it); without a closing quote it runs to the
+// end of the line. A quote inside a comment is a character of the comment (an
+// inch mark: «(1/2" DRILL)»), except right after the "(" that opens it, as in
+// MSG("..."): that "(" holds quoted text, and a ")" inside it ends nothing.
+// Positions from start up to (not including) end.
+struct QuotedSpan {
+    qsizetype start;
+    qsizetype end;
+};
+// The quoted text of a line, in order; empty for a line without a double quote.
+std::vector<QuotedSpan> quotedText(QByteArrayView line);
+bool isInQuotedText(QByteArrayView line, qsizetype pos);
+// Tells, for rising positions of one line, whether each lies in quoted text.
+class QuotedTextWalk {
+public:
+    explicit QuotedTextWalk(QByteArrayView line) : spans_(quotedText(line)), next_(spans_.begin()) {}
+    QuotedTextWalk(const QuotedTextWalk &) = delete;
+    QuotedTextWalk &operator=(const QuotedTextWalk &) = delete;
+    bool at(qsizetype pos)
+    {
+        while (next_ != spans_.end() && pos >= next_->end)
+            ++next_;
+        return next_ != spans_.end() && pos >= next_->start;
+    }
+
+private:
+    std::vector<QuotedSpan> spans_;
+    std::vector<QuotedSpan>::const_iterator next_;
+};
+// The line with its quoted text, quotes included, made blanks (positions stay).
+QByteArray blankQuotedText(QByteArrayView line);
+
 // Where a word's number stands: the first occurrence of the word at a word's
-// start, and the run of block-number characters right after its first
+// start outside quoted text, and the run of block-number characters right after its first
 // character (an empty word: the run at the start of the line). False when the
 // word is missing or no run follows.
 struct WordRun {
@@ -93,6 +129,9 @@ float ExtractValue(char letter, QByteArrayView line);
 // blanks, then "BEGIN PGM" ("0 BEGIN PGM PROBE MM"), after a byte-order mark
 // and leading blanks; letters of any case.
 bool isConversationalStart(QByteArrayView firstLine);
+// A conversational program: the first line of the text (lines ended by CR LF,
+// LF or CR) that is not blank begins with BEGIN PGM.
+bool isConversationalProgram(QByteArrayView text);
 
 // True when the text holds at least one character of the set.
 bool RkInstrList(QByteArrayView text, QByteArrayView set);

@@ -3,6 +3,8 @@
 // programs. OmnumRun is the rule per line (no editor); RkOmnum is the command.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <optional>
 #include <vector>
 
 namespace lumrik {
@@ -21,6 +23,33 @@ struct OmnumOptions {
     bool removeBlockNr = false;
     bool addBlockNr = false;
 };
+
+// The dialog's number boxes as typed, and the options that tell which of
+// them the run uses: adding uses the step and the first number, removing
+// (without TNC) the range, renumbering all four.
+struct OmnumBoxTexts {
+    QString from, to, incr, first;
+    bool tnc = false, remove = false, add = false;
+};
+enum class OmnumBox { From, To, Incr, First };
+// What makes a box's value meaningless: no number (or one beyond 32 bits), a
+// step that is not above 0, a negative first number, a range that ends
+// before it begins.
+enum class OmnumFault { NoNumber, NotAboveZero, Negative, BelowFrom };
+struct OmnumBoxFault {
+    OmnumBox box;
+    OmnumFault fault;
+};
+// The first box, in the dialog's order, whose value would make the run
+// meaningless; nothing when the run may go.
+std::optional<OmnumBoxFault> omnumBoxFault(const OmnumBoxTexts &boxes);
+// The leading number of a box's text as a decimal reader takes it ("12abc"
+// is 12, " 10.5" is 10: halves to even); nothing when the text does not
+// begin with a number or the number does not fit 32 bits.
+std::optional<qint32> omnumBoxValue(const QString &text);
+// The same as the run takes a box it does not refuse: no number is 0, a
+// number beyond 32 bits is kept within them.
+qint32 omnumBoxNumber(const QString &text);
 
 // One renumbering pass, line after line in program order.
 class OmnumRun {

@@ -1,10 +1,75 @@
-// The renumbering rule per line (no editor, no windows).
+// The renumbering rule per line, and the check of the dialog's boxes (no
+// editor, no windows).
+#include "core/codepage.h"
+#include "ncops/blockreferences.h"
 #include "ncops/mdlrkfix.h"
 #include "ncops/omnum.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lumrik {
+
+namespace {
+// The run of block-number characters a box's text begins with, and whether
+// it holds a digit.
+struct BoxRun {
+    QByteArray run;
+    bool digit = false;
+};
+BoxRun boxRun(const QString &text)
+{
+    BoxRun r;
+    const QByteArray bytes = toCp1252(text).trimmed();
+    qsizetype n = 0;
+    while (n < bytes.size() && isBlockNumberChar(bytes[n]))
+        r.digit |= isDigit(bytes[n++]);
+    r.run = bytes.first(n);
+    return r;
+}
+}
+
+std::optional<qint32> omnumBoxValue(const QString &text)
+{
+    const BoxRun r = boxRun(text);
+    return r.digit ? readBlockNumber(r.run) : std::nullopt;
+}
+
+qint32 omnumBoxNumber(const QString &text)
+{
+    const BoxRun r = boxRun(text);
+    if (!r.digit)
+        return 0;
+    if (const auto v = readBlockNumber(r.run))
+        return *v;
+    return r.run.startsWith('-') ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint32>::max();
+}
+
+std::optional<OmnumBoxFault> omnumBoxFault(const OmnumBoxTexts &b)
+{
+    const bool range = !b.add;
+    const bool counter = b.add || !b.remove || b.tnc;
+    const auto from = omnumBoxValue(b.from), to = omnumBoxValue(b.to);
+    if (range && !from)
+        return OmnumBoxFault{OmnumBox::From, OmnumFault::NoNumber};
+    if (range && !to)
+        return OmnumBoxFault{OmnumBox::To, OmnumFault::NoNumber};
+    if (range && *to < *from)
+        return OmnumBoxFault{OmnumBox::To, OmnumFault::BelowFrom};
+    if (!counter)
+        return std::nullopt;
+    const auto incr = omnumBoxValue(b.incr);
+    if (!incr)
+        return OmnumBoxFault{OmnumBox::Incr, OmnumFault::NoNumber};
+    if (*incr <= 0)
+        return OmnumBoxFault{OmnumBox::Incr, OmnumFault::NotAboveZero};
+    const auto first = omnumBoxValue(b.first);
+    if (!first)
+        return OmnumBoxFault{OmnumBox::First, OmnumFault::NoNumber};
+    if (*first < 0)
+        return OmnumBoxFault{OmnumBox::First, OmnumFault::Negative};
+    return std::nullopt;
+}
 
 OmnumRun::OmnumRun(const OmnumOptions &options)
     : o_(options), skip_(upper1252(trimBlanks(options.skipBlock))), counter_(options.firstBlockNr)
@@ -78,7 +143,8 @@ QByteArray OmnumRun::line(QByteArrayView text, int lineNo)
         const QByteArrayView word = o_.tnc ? QByteArrayView() : QByteArrayView("N");
         WordRun r;
         std::optional<qint32> old;
-        if (skip == 0 && findWordRun(numbered, word, r))
+        // The label of a jump ($GOTO N20, GOTOB N10) is another block's number.
+        if (skip == 0 && findWordRun(numbered, word, r) && !(r.word >= 0 && isJumpLabel(numbered, r.word)))
             old = readBlockNumber(numbered.sliced(r.start, r.length));
         if (!old || *old < o_.fromBlockNr || *old > o_.tomBlockNr) {
             newCode = code.toByteArray();

@@ -19,7 +19,8 @@ QByteArray toolListFrameLine();
 QList<QByteArray> toolListTokens(const QString &setting);
 
 // Collects the entries of one line: one "' " & line for every token whose first
-// occurrence in the line (without its first comment) is followed by a digit.
+// occurrence in the line (without its first comment, and outside quoted text)
+// is followed by a digit.
 // Lines beginning with "'" are never collected. Returns the number added.
 int collectToolEntries(QByteArrayView line, const QList<QByteArray> &tokens,
                        std::vector<QByteArray> &entries);

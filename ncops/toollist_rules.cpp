@@ -21,7 +21,8 @@ int collectToolEntries(QByteArrayView line, const QList<QByteArray> &tokens,
     const QByteArrayView t = trimBlanks(line);
     if (!t.isEmpty() && t[0] == '\'')
         return 0;
-    QByteArray code(line.data(), line.size());
+    // A tool call is code: a message's text ("CHANGE T1") calls no tool.
+    QByteArray code = blankQuotedText(line);
     RkClipComment(code);
     int added = 0;
     for (const QByteArray &token : tokens) {

@@ -109,13 +109,22 @@ TEST(TrustedCode, OnlyTheUserAndRootAreTrusted)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make files of several users";
     TempEnv env;
-    if (!test::letOthersThrough(env.dataPath()))
-        GTEST_SKIP() << "not under the test run's own folder";
+    // The operator must reach the files: a run whose temporary folder lies
+    // in a folder closed to others works in one of its own that is not.
+    const test::FolderOthersReach reach(env);
+    if (reach.path().isEmpty())
+        GTEST_SKIP() << reach.why().toStdString();
     constexpr unsigned kOperator = 4321, kColleague = 4322, kShop = 4444;
-    const QString folder = env.path("prog");
-    const QString mine = env.write("prog/Update.exe", "#!/bin/sh\n");
-    const QString theirs = env.write("prog/Pendrof.exe", "#!/bin/sh\n");
-    const QString roots = env.write("prog/Vindre.exe", "#!/bin/sh\n");
+    const QString folder = reach.path("prog");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto script = [&](const char *name) {
+        const QString path = folder + '/' + name;
+        EXPECT_TRUE(test::writeFile(path, "#!/bin/sh\n"));
+        return path;
+    };
+    const QString mine = script("Update.exe");
+    const QString theirs = script("Pendrof.exe");
+    const QString roots = script("Vindre.exe");
     for (const QString &f : {mine, theirs, roots})
         mode(f, 0755);
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOperator, kShop), 0);

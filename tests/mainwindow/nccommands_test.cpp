@@ -117,3 +117,23 @@ TEST_F(NcCommandsTest, ToolbarKeysRunTheSameCommands)
     w.tbToolBar_ButtonClick("XYZ");
     EXPECT_TRUE(shown);
 }
+
+// The value range through the NC menu leaves the program as it was and the
+// caret on its last line, as the status bar shows.
+TEST_F(NcCommandsTest, TheRangeLeavesTheCaretOnTheLastLine)
+{
+    frmMain w;
+    frmDocument *doc = open(w, "G0 X10 Y-5\r\nG1 X-2.5 F200\r\nM30");
+    ASSERT_NE(doc, nullptr);
+    doc->txtText->setCaret(3, 1);
+    QTimer::singleShot(0, [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frmXYZ" && top->isVisible())
+                static_cast<QDialog *>(top)->reject();
+    });
+    w.menuAction("mnuViewXYZ")->trigger();
+    EXPECT_EQ(doc->txtText->CaretY(), 3);
+    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Rad 3 : Kol 1"));
+    EXPECT_EQ(doc->txtText->TextAll(), "G0 X10 Y-5\r\nG1 X-2.5 F200\r\nM30");
+    EXPECT_FALSE(doc->txtText->IsDirty());
+}

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +31,14 @@ protected:
     static void key(frmDocument *doc, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QTest::keyClick(doc->txtText->focusProxy(), k, mods);
+    }
+    // The main window shown and active, as keys reach it.
+    static bool showActive(frmMain &w)
+    {
+        w.resize(1024, 768);
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
     }
 };
 
@@ -71,10 +80,7 @@ TEST_F(StatusTotalsTest, ColumnsAndCharactersOfAUtf8ProgramAreCharacters)
 TEST_F(StatusTotalsTest, TotalsAreRightAfterUndoAndRedo)
 {
     frmMain w;
-    w.resize(1024, 768);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(showActive(w));
     QByteArray program = "%\r\n";
     for (int i = 1; i <= 20000; ++i)
         program += "N" + QByteArray::number(i) + " G1 X" + QByteArray::number(i % 90) + "\r\n";
@@ -168,6 +174,42 @@ TEST_F(StatusTotalsTest, TotalsFollowUndoAndRedoOfARenumberingComputedOffTheWind
         EXPECT_EQ(w.statusPanel(4), before);
         EXPECT_EQ(w.statusPanel(3), caretBefore);
 
+        doc->txtText->setIsDirty(false);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The totals after every key typed from the opening on, after a paste by
+// Ctrl+V and by the Edit menu, in a UTF-8 and in a Windows-1252 program: the
+// count never lags a key behind the text.
+TEST_F(StatusTotalsTest, TotalsFollowEveryKeyAndPasteInEitherEncoding)
+{
+    frmMain w;
+    ASSERT_TRUE(showActive(w));
+    struct Program {
+        const char *name;
+        QByteArray bytes;
+    } programs[] = {{"U8.NC", "(FR\xC3\x85N)\nN10 Z1\nN20 Z2\n"}, {"CP.NC", "(FR\xC5N)\nN10 Z1\nN20 Z2\n"}};
+    for (const Program &p : programs) {
+        SCOPED_TRACE(p.name);
+        frmDocument *doc = w.openDocument(env.write(QStringLiteral("ncprog/") + p.name, p.bytes), "MILL");
+        ASSERT_NE(doc, nullptr);
+        doc->txtText->setFocus();
+        const auto total = [](int chars) { return QStringLiteral("Totalt : 4 Rader / %1 Tecken ").arg(chars).toStdString(); };
+        const auto shown = [&w] { return w.statusPanel(4).toStdString(); };
+        EXPECT_EQ(shown(), total(21));
+        key(doc, Qt::Key_End);
+        for (int typed = 1; typed <= 10; ++typed) {
+            QTest::keyClick(doc->txtText->focusProxy(), 'a');
+            EXPECT_EQ(shown(), total(21 + typed)) << "after key " << typed;
+        }
+        // «Å» is one character in either encoding.
+        QApplication::clipboard()->setText(QStringLiteral("X\u00C5"));
+        key(doc, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(shown(), total(33));
+        w.menuAction("mnuEditPaste")->trigger();
+        EXPECT_EQ(shown(), total(35));
+        EXPECT_EQ(doc->txtText->CountBytes(), 35);
         doc->txtText->setIsDirty(false);
     }
     EXPECT_TRUE(errors.empty());

@@ -154,7 +154,7 @@ TEST(BlockReferences, CyclesCallsAndJumpsAreFound)
         {"g73 p10 q20", true},               {"M97 P270", true},        {"IF [#1 GT 2] GOTO5", true},
         {"GOTO 12", true},                   {"M98 P1000", true},       {"G71 U1 R0.5", false},
         {"G71.1 P30 Q40", false},            {"G1 X5 P2", false},       {"M97", false},
-        {"GOTO #5", false},                  {"(GOTO5)", false},        {"G1 X1 ; GOTO5", false},
+        {"GOTO #5", true},                   {"(GOTO5)", false},        {"G1 X1 ; GOTO5", false},
         {"' G71 P30 Q40", false},            {"CALL LBL 5", false},     {"N10 G1 LEN5", false},
         {"XGOTO5", false},
     };

@@ -188,6 +188,7 @@ TEST(XyzCommand, ShowsTheRangeAndDisablesUnusedBoxes)
 {
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
     TestDoc d("G0 X10 Y-5\r\nG1 X-2.5 F200\r\nS1200 M3\r\nG1 (X99) X1,5 (R5)");
+    d.ed()->setCaret(4, 2);
     QStringList seen;
     bool disabledZ = false, disabledY = false;
     WindowDriver read([&](QWidget *w) {
@@ -207,7 +208,11 @@ TEST(XyzCommand, ShowsTheRangeAndDisablesUnusedBoxes)
     EXPECT_TRUE(disabledZ);
     EXPECT_FALSE(disabledY);
     EXPECT_EQ(d.ed()->TextIndex(), 4);
+    // The caret is left on the last line, the program as it was.
+    EXPECT_EQ(d.ed()->CaretY(), 4);
+    EXPECT_EQ(d.ed()->CaretX(), 1);
     EXPECT_EQ(d.text(), "G0 X10 Y-5\r\nG1 X-2.5 F200\r\nS1200 M3\r\nG1 (X99) X1,5 (R5)");
+    EXPECT_FALSE(d.ed()->IsDirty());
 }
 
 TEST(XyzCommand, LargeAndSmallValuesShowWithACapitalExponent)

@@ -202,18 +202,6 @@ int runAsUser(unsigned uid, unsigned gid, const std::vector<unsigned> &groups, c
     return WEXITSTATUS(status);
 }
 
-bool letOthersThrough(const QString &folder)
-{
-    if (!folder.contains(QStringLiteral("/lumrik-test-")))
-        return false;
-    for (QDir d(folder); !d.isRoot(); d.cdUp()) {
-        ::chmod(QFile::encodeName(d.absolutePath()).constData(), 0755);
-        if (d.dirName().startsWith(QStringLiteral("lumrik-test-")))
-            break;
-    }
-    return true;
-}
-
 bool untilLongWorkIsOver()
 {
     // One round of the event loop at a time, so that what waits for the end

@@ -66,9 +66,6 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // groups; needs root) and gives its result, 77 when the user could not be
 // taken on, -1 when the child did not end normally.
 int runAsUser(unsigned uid, unsigned gid, const std::vector<unsigned> &groups, const std::function<int()> &work);
-// Lets other users pass through the test run's own folders down to `folder`
-// (mode 0755 on each); false when `folder` is not below them.
-bool letOthersThrough(const QString &folder);
 
 // While it lives, the system refuses to let this process make a file larger
 // than the given size, as a full disk would (the write comes back short).
