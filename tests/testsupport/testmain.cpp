@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,5 +49,10 @@ int main(int argc, char **argv)
     lumrik::setRkProgramFile(QStringLiteral(LUMRIK_TEST_PROGRAM));
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Removed by its bytes: the tests make names that are not UTF-8, which
+    // QDir cannot reach to remove.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(root.path()).toStdString()), ignored);
+    return result;
 }
