@@ -7,6 +7,7 @@
 #include "core/lineends.h"
 #include "core/paths.h"
 #include "core/session.h"
+#include "core/unfinishedsave.h"
 #include "dnc/frmtxd2cnc.h"
 #include "documents/editor.h"
 #include "documents/frmdocument.h"
@@ -17,6 +18,9 @@ void sendActiveDocument(Session &session, frmDocument *doc)
 {
     RkGuard("sendActiveDocument()", [&] {
         if (!doc || !doc->txtText)
+            return;
+        // The window's text may be a save's mix of new and old: asked first.
+        if (!checkUnfinishedSavesOfText(doc->caption(), ProgramUse::Send, doc))
             return;
         ProgramDocument *program = doc->program();
         const bool wasDirty = program->isModified();

@@ -87,6 +87,13 @@ private:
     bool active_ = false;
 };
 
+// Saves `bytes` in place into `path` (which must be written in place: a
+// second name, or a folder that may not be written in) in a child process
+// that is killed after `step` steps of the writer (3: the first piece of
+// the new text is written, the file not yet cut). True when the child was
+// killed; the file then holds what the writer had done.
+bool killSaveInPlace(const QString &path, const QByteArray &bytes, int step = 3);
+
 // Answers message boxes without a display and remembers what was asked.
 // Without a queued answer the box's default button is taken.
 class MsgBoxRecorder {
