@@ -87,6 +87,15 @@ const QString &calcName(int n)
     return names[size_t(n)];
 }
 
+// A count as a Swedish reader reads it: "1 048 576".
+QString groupedNumber(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return digits;
+}
+
 // A whole number as CInt reads it: halves to even, 16-bit range.
 std::optional<int> readInt16(const QString &text)
 {
@@ -597,8 +606,7 @@ MacroExpansion RkExpandMacro(const QStringList &lines, MacroFieldValues &fields,
             r.line = int(i + 1);
             r.message = QStringLiteral("Mallen är för stor för att expanderas på en gång: högst %1 rader och %2 "
                                        "tecken går, och rad %3 går över gränsen. Dela upp den i flera mallar.")
-                            .arg(kMaxMacroLines)
-                            .arg(kMaxMacroTemplateChars)
+                            .arg(groupedNumber(kMaxMacroLines), groupedNumber(kMaxMacroTemplateChars))
                             .arg(i + 1);
             return r;
         }

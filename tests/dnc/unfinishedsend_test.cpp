@@ -28,11 +28,9 @@ TEST(UnfinishedSaveSend, TheWindowOfAMixedProgramIsSentOnlyAfterAYes)
     FakeSerialPort::install();
     env.write("MILL1.cfg", "[Communication]\r\nDelayBeforeClose=-1\r\nProtokoll=INGEN\r\n");
     const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nM30\r\n%\r\n";
-    const QString path = env.write("O1000.NC", old);
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(env.path("ARKIV.NC")).constData()), 0);
-    ASSERT_TRUE(test::killSaveInPlace(path, "%\r\nO1 (NY)\r\n%\r\n"));
-    const QByteArray mixed = test::readFile(path);
-    ASSERT_NE(mixed, old);
+    const QString path = env.path("O1000.NC");
+    const QByteArray mixed = test::programOfAKilledSave(path, old);
+    ASSERT_FALSE(mixed.isEmpty());
 
     frmDocument doc;
     boxes.answer(MbCancel); // the question of the open: later

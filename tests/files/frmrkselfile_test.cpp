@@ -1040,13 +1040,9 @@ TEST_F(SelFileTest, AProgramWhoseSaveWasCutShortIsAskedAboutFirstAndItsCopyIsNot
     test::SessionScope::settings([](SettingValues &v) { v.showFileExt = "*.*"; });
     MsgBoxRecorder boxes;
     const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nN30 G1 Y50.\r\nM30\r\n%\r\n";
-    const QString path = env.write("ncprog/O1000.NC", old);
-    // A second name: the save is made in place.
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(env.path("O1000-ARKIV.NC")).constData()), 0);
-    ASSERT_TRUE(test::killSaveInPlace(path, "%\r\nO1000 (NY)\r\nM30\r\n%\r\n"));
-    const QByteArray mixed = test::readFile(path);
-    ASSERT_NE(mixed, old);
-    ASSERT_TRUE(mixed.startsWith("%\r\nO1000 (NY)"));
+    const QString path = env.path("ncprog/O1000.NC");
+    const QByteArray mixed = test::programOfAKilledSave(path, old);
+    ASSERT_FALSE(mixed.isEmpty());
 
     frmRkSelFile f(test::testSession());
     open(f);
@@ -1093,7 +1089,7 @@ TEST_F(SelFileTest, AProgramWhoseSaveWasCutShortIsAskedAboutFirstAndItsCopyIsNot
     EXPECT_EQ(caption, "Sänder [O1000.NC]");
     EXPECT_EQ(handed, old);
     EXPECT_EQ(test::readFile(path), old);
-    EXPECT_EQ(test::readFile(env.path("O1000-ARKIV.NC")), old);
+    EXPECT_EQ(test::readFile(path + "-ARKIV"), old);
     ASSERT_EQ(boxes.calls().size(), 4u);
     EXPECT_TRUE(boxes.calls()[3].text.contains("Ja: filen får tillbaka sin gamla text, som sedan sänds."));
     // Nothing left to ask about.

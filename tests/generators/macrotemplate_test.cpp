@@ -417,8 +417,8 @@ TEST(MacroExpand, ATemplateTooBigToExpandAtOnceIsRefused)
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.calculation);
     EXPECT_EQ(r.line, kMaxMacroLines + 1);
-    EXPECT_EQ(r.message, QStringLiteral("Mallen är för stor för att expanderas på en gång: högst 32767 rader och "
-                                        "1048576 tecken går, och rad 32768 går över gränsen. Dela upp den i flera "
+    EXPECT_EQ(r.message, QStringLiteral("Mallen är för stor för att expanderas på en gång: högst 32 767 rader och "
+                                        "1 048 576 tecken går, och rad 32768 går över gränsen. Dela upp den i flera "
                                         "mallar."));
     // A megabyte and more in few lines.
     const MacroExpansion big =

@@ -159,9 +159,8 @@ TEST_F(ExternalProgramsTest, CompareAsksFirstAboutAWindowOfAMixedProgram)
 {
     const QString vindre = standIn("Vindre.exe");
     const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nM30\r\n%\r\n";
-    const QString path = env.write("A.NC", old);
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(env.path("A2.NC")).constData()), 0);
-    ASSERT_TRUE(test::killSaveInPlace(path, "%\r\nO1 (NY)\r\n%\r\n"));
+    const QString path = env.path("A.NC");
+    ASSERT_FALSE(test::programOfAKilledSave(path, old).isEmpty());
     frmMain w;
     boxes.answer(MbCancel); // the open's question: later
     w.openDocument(path, "MILL");

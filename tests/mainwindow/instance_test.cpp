@@ -253,17 +253,14 @@ TEST(RealProgram, AStartTellsOfASaveCutShortOfAProgramNotInTheRecentFiles)
     QDir().mkpath(s.path("work/shop"));
     const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nM30\r\n%\r\n";
     const QString program = s.path("work/shop/P.NC");
-    writeFile(program, old);
-    ASSERT_EQ(::link(QFile::encodeName(program).constData(), QFile::encodeName(s.path("work/P-ARKIV.NC")).constData()), 0);
     {
         // The writer is a process of this session.
         const QByteArray state = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QFile::encodeName(s.path("home/.local/state")));
-        const bool killed = killSaveInPlace(program, "%\r\nO1000 (NY)\r\nM30\r\n%\r\n");
+        const QByteArray mixed = programOfAKilledSave(program, old);
         qputenv("XDG_STATE_HOME", state);
-        ASSERT_TRUE(killed);
+        ASSERT_FALSE(mixed.isEmpty());
     }
-    ASSERT_NE(readFile(program), old);
     QProcess *editor = s.startEditor();
     ASSERT_TRUE(s.waitBoxes(1));
     const QString box = s.boxes()[0];

@@ -109,9 +109,8 @@ TEST_F(PrintCommandsTest, PrintAsksFirstAboutAWindowOfAMixedProgram)
 {
     frmMain w;
     installPrintCommands(&w);
-    const QString path = env.write("ncprog/P1.NC", "%\r\nO1 (GAMMAL)\r\nN10 G0 X1\r\nN20 G1 X2\r\nM30\r\n%\r\n");
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(env.path("P1-ARKIV.NC")).constData()), 0);
-    ASSERT_TRUE(test::killSaveInPlace(path, "%\r\nO1 (NY)\r\n"));
+    const QString path = env.path("ncprog/P1.NC");
+    ASSERT_FALSE(test::programOfAKilledSave(path, "%\r\nO1 (GAMMAL)\r\nN10 G0 X1\r\nN20 G1 X2\r\nM30\r\n%\r\n").isEmpty());
     boxes.answer(MbCancel);
     ASSERT_NE(w.openDocument(path, "MILL"), nullptr);
     ASSERT_EQ(boxes.calls().size(), 1u);

@@ -55,6 +55,17 @@ bool killSaveInPlace(const QString &path, const QByteArray &bytes, int step)
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+QByteArray programOfAKilledSave(const QString &path, const QByteArray &old)
+{
+    const QByteArray fresh = "%\r\nO1 (NY)\r\n%\r\n";
+    if (old.size() <= fresh.size() || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, old)
+        || ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + "-ARKIV").constData()) != 0
+        || !killSaveInPlace(path, fresh))
+        return {};
+    const QByteArray mixed = readFile(path);
+    return mixed.startsWith(fresh) && mixed != fresh && mixed != old ? mixed : QByteArray();
+}
+
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
     struct rlimit limit;
