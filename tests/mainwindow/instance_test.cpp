@@ -311,6 +311,22 @@ TEST(RealProgram, AFolderMadeBeforehandInTheSharedTemporaryFolderIsNotUsedAndThe
     EXPECT_TRUE(QDir(planted).isEmpty());
 }
 
+// The instance lock cannot be had (its name is taken by a folder): the start
+// becomes an editor all the same, and says that one editor per display
+// cannot be kept.
+TEST(RealProgram, AStartWithoutTheInstanceLockSaysSo)
+{
+    DesktopSession s;
+    ASSERT_TRUE(QDir().mkpath(s.path("runtime/lumrik32-_93.lock")));
+    QProcess *editor = s.start({}, ":93");
+    ASSERT_TRUE(s.waitBoxes(1, ":93"));
+    const QString box = s.boxes(":93")[0];
+    EXPECT_TRUE(box.contains(QString::fromUtf8("Lumrik kan inte hålla ett enda fönster per skärm: låsfilen")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(s.path("runtime/lumrik32-_93.lock")));
+    EXPECT_TRUE(running(editor));
+}
+
 // The editor of this test process, started by the real start-up, with its
 // own program folder; error reports are collected in `errors`.
 struct EditorHere {
