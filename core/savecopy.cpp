@@ -413,17 +413,28 @@ std::vector<SaveCopy> RkNotedSaveCopies()
                 continue;
             SaveCopy c;
             c.copyPath = copyPath;
-            const int fd = openIdle(copyPath);
-            if (fd < 0) {
-                struct stat st;
-                if (::lstat(copyPath.constData(), &st) != 0 && errno == ENOENT)
-                    ::unlink(note.constData()); // the copy went, the note was left
-                continue; // else a save holds it, or it is none of this user's
+            // The copy went and the note was left, or what has the copy's name
+            // now is no copy of this user's: the note goes. A copy that a
+            // save under way holds keeps it.
+            const int fd = ::open(copyPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            struct stat st;
+            if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+                if (fd >= 0 || errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                    ::unlink(note.constData());
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
             }
             const bool parsed = parse(fd, c);
             ::close(fd);
             if (parsed && noteFileName(copyPath) == note.mid(note.lastIndexOf('/') + 1))
                 out.push_back(std::move(c));
+            else
+                ::unlink(note.constData());
         }
     }
     return out;
