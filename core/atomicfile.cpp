@@ -245,14 +245,15 @@ FileIdentity writeInPlace(const QByteArray &file, const QString &shown, QByteArr
     if (st.st_dev != was.st_dev || st.st_ino != was.st_ino)
         throw swapped(shown);
     QByteArray copyName;
-    Fd copy(RkMakeSaveCopy(file, st, old, bytes, copyName));
+    QString unnoted;
+    Fd copy(RkMakeSaveCopy(file, st, old, bytes, copyName, &unnoted));
+    if (copy.fd < 0 && !unnoted.isEmpty())
+        throw RkExpected(kErrPermissionDenied,
+                         QStringLiteral("%1: Filen skrivs på plats, men %2. Inget sparades.").arg(shown, unnoted));
     if (copy.fd < 0)
         throw writeFailure(shown, errno);
     step(InPlaceStep::CopyKept);
-    const auto dropCopy = [&] {
-        ::unlink(copyName.constData());
-        syncFolder(RkFolderBytes(copyName));
-    };
+    const auto dropCopy = [&] { RkDropSaveCopyAt(copyName); };
 
     // Room for the longer text is asked for first: a full disk is then seen
     // before a single old byte is replaced. Not every file system can.

@@ -54,7 +54,7 @@ void setBeforeWriteHook(std::function<void(const QByteArray &name)> hook);
 
 // The steps of a write in place, for tests that stop it at each of them.
 enum class InPlaceStep {
-    CopyKept,    // the copy of the old bytes is on the disk
+    CopyKept,    // the copy of the old bytes is on the disk (and noted)
     RoomTaken,   // room for a longer text has been asked for
     PieceWritten, // one more piece of the new bytes has been written
     NewSynced,   // the new bytes are all on the disk, the file not yet cut

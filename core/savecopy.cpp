@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 
 #include <cctype>
 #include <cerrno>
@@ -115,8 +118,10 @@ bool isCopyName(const QByteArray &name, const QByteArray &base)
     return true;
 }
 
-// The copies in `folder` (of the file named `base`, or of any file).
-std::vector<SaveCopy> copiesIn(const QByteArray &folder, const QByteArray &base)
+// The copies in `folder`: of the files named in `bases`, or of any file when
+// `bases` is empty. A copy of one of `bases` whose record was never finished
+// goes.
+std::vector<SaveCopy> copiesIn(const QByteArray &folder, const QSet<QByteArray> &bases)
 {
     std::vector<SaveCopy> out;
     DIR *d = ::opendir(folder.constData());
@@ -124,7 +129,10 @@ std::vector<SaveCopy> copiesIn(const QByteArray &folder, const QByteArray &base)
         return out;
     while (const dirent *e = ::readdir(d)) {
         const QByteArray name(e->d_name);
-        if (!isCopyName(name, base))
+        if (!isCopyName(name, {}))
+            continue;
+        const QByteArray base = name.left(name.size() - kRandomPart - qsizetype(sizeof kSaveCopyMarker - 1));
+        if (!bases.isEmpty() && !bases.contains(base))
             continue;
         SaveCopy c;
         c.copyPath = folder + '/' + name;
@@ -133,7 +141,7 @@ std::vector<SaveCopy> copiesIn(const QByteArray &folder, const QByteArray &base)
             continue;
         if (parse(fd, c))
             out.push_back(c);
-        else if (!base.isEmpty() && unfinishedRecord(fd))
+        else if (!bases.isEmpty() && unfinishedRecord(fd))
             ::unlink(c.copyPath.constData()); // nothing of the file depends on it
         ::close(fd);
     }
@@ -174,24 +182,109 @@ QString privateCopyFolderName()
     return state + QStringLiteral("/lumrik/kopior");
 }
 
-// A real owner-only folder of this user, when it is there (looking never
-// makes it).
-bool isPrivateFolder(const QByteArray &folder)
-{
-    struct stat st;
-    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-           && (st.st_mode & 0077) == 0;
-}
-
-// The folders copies may lie in when not beside their file, as far as they
-// are there: the user's folder for copies and the private temporary folder.
+// The folders copies and notes may lie in when not beside their file, as far
+// as they are there and this user's own, closed to others (looking never
+// makes them): the user's folder for copies, the user's temporary folders.
 QList<QByteArray> privateCopyFolders()
 {
+    QStringList names{privateCopyFolderName()};
+    names += userTmpFolderCandidates();
+    names << QDir::tempPath() + QStringLiteral("/lumrik-%1").arg(::getuid()); // where earlier versions kept them
     QList<QByteArray> out;
-    for (const QString &f : {privateCopyFolderName(), QDir::tempPath() + QStringLiteral("/lumrik-%1").arg(::getuid())})
-        if (const QByteArray b = QFile::encodeName(f); isPrivateFolder(b))
+    for (const QString &f : std::as_const(names))
+        if (const QByteArray b = QFile::encodeName(QDir::cleanPath(f)); !out.contains(b) && isPrivateFolder(f))
             out << b;
     return out;
+}
+
+// ---- notes ----
+//
+// A copy beside its file lies in a folder the whole shop may look in, and a
+// start cannot look through every folder. So before the first byte of the
+// file is written, a note that names the copy goes into the user's own
+// folder; it goes with the copy. A start reads the notes and so finds every
+// copy left behind.
+
+constexpr char kNoteMarker[] = ".lumrik-anteckning";
+constexpr char kNoteMagic[] = "LUMRIK-ANTECKNING 1";
+
+QByteArray noteFileName(const QByteArray &copyPath)
+{
+    return QCryptographicHash::hash(copyPath, QCryptographicHash::Sha256).toHex().left(32) + kNoteMarker;
+}
+
+bool isNoteName(const QByteArray &name)
+{
+    return name.size() == 32 + qsizetype(sizeof kNoteMarker - 1) && name.endsWith(kNoteMarker);
+}
+
+// Writes the note of the copy `copyPath` into one of the user's own folders,
+// synced; false with `problem` set when there is no such place.
+bool writeNote(const QByteArray &copyPath, QString &problem)
+{
+    QByteArray folder = RkPrivateCopyFolder();
+    if (folder.isEmpty()) {
+        // The temporary folder of the user, when the next start finds it.
+        const QString tmp = resolveTmpPath();
+        if (userTmpFolderCandidates().contains(tmp))
+            folder = QFile::encodeName(tmp);
+    }
+    if (folder.isEmpty()) {
+        problem = QStringLiteral("det finns ingen egen mapp att anteckna sparningen i (%1)")
+                      .arg(RkShownName(privateCopyFolderName()));
+        return false;
+    }
+    const QByteArray path = folder + '/' + noteFileName(copyPath);
+    const QByteArray text = QByteArray(kNoteMagic) + "\nkopia " + copyPath.toHex() + "\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt == 0 && ::unlink(path.constData()) == 0)
+                continue; // left by a copy of the same name long gone: the folder is the user's own
+            break;
+        }
+        const bool ok = writeAllAt(fd, text, 0) && ::fsync(fd) == 0;
+        const int err = errno;
+        ::close(fd);
+        if (ok) {
+            syncFolder(folder);
+            return true;
+        }
+        ::unlink(path.constData());
+        errno = err;
+        break;
+    }
+    problem = QStringLiteral("sparningen kan inte antecknas i %1: %2")
+                  .arg(RkShownName(RkDecodeName(folder)), RkSystemErrorText(errno));
+    return false;
+}
+
+void dropNote(const QByteArray &copyPath)
+{
+    const QByteArray name = noteFileName(copyPath);
+    for (const QByteArray &folder : privateCopyFolders()) {
+        const QByteArray path = folder + '/' + name;
+        if (::unlink(path.constData()) == 0)
+            syncFolder(folder);
+    }
+}
+
+// The copy a note names; false when the note is no note of this user.
+bool readNote(const QByteArray &path, QByteArray &copyPath)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    QByteArray text;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                    && readAllAt(fd, 0, 4 * PATH_MAX + 64, text, true);
+    ::close(fd);
+    const QList<QByteArray> lines = text.split('\n');
+    if (!ok || lines.size() < 2 || lines[0] != kNoteMagic || !lines[1].startsWith("kopia "))
+        return false;
+    copyPath = QByteArray::fromHex(lines[1].mid(6));
+    return copyPath.startsWith('/');
 }
 }
 
@@ -203,7 +296,7 @@ QByteArray RkPrivateCopyFolder()
 }
 
 int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView old, QByteArrayView fresh,
-                   QByteArray &name)
+                   QByteArray &name, QString *problem)
 {
     const QByteArray head = record(file, st, old, fresh);
     int err = EACCES;
@@ -226,7 +319,16 @@ int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView
         if (::flock(fd, LOCK_EX) == 0 && writeAllAt(fd, head, 0) && writeAllAt(fd, old, head.size())
             && ::fsync(fd) == 0) {
             syncFolder(folder);
-            return fd;
+            // A copy beside its file is noted where a start looks.
+            QString why;
+            if (place != 0 || writeNote(name, why))
+                return fd;
+            ::unlink(name.constData());
+            ::close(fd);
+            if (problem)
+                *problem = why;
+            errno = EACCES;
+            return -1;
         }
         err = errno ? errno : EIO;
         ::unlink(name.constData());
@@ -236,27 +338,50 @@ int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView
     return -1;
 }
 
-std::vector<SaveCopy> RkSaveCopiesFor(const QString &path)
+std::vector<SaveCopy> RkSaveCopiesFor(const QString &path) { return RkSaveCopiesForFiles({path}); }
+
+std::vector<SaveCopy> RkSaveCopiesForFiles(const QStringList &paths)
 {
-    const QByteArray file = realPath(RkPathBytes(path));
-    struct stat st;
-    if (::stat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // The files as they are now (links resolved), by folder: each folder is
+    // read once, however many of its files are asked about.
+    struct File {
+        QByteArray path;
+        struct stat st;
+    };
+    std::vector<File> files;
+    QHash<QByteArray, QSet<QByteArray>> bases; // folder -> names of the files asked about
+    for (const QString &p : paths) {
+        File f;
+        f.path = realPath(RkPathBytes(p));
+        if (::stat(f.path.constData(), &f.st) != 0 || !S_ISREG(f.st.st_mode))
+            continue;
+        bases[RkFolderBytes(f.path)].insert(baseName(f.path));
+        files.push_back(f);
+    }
+    if (files.empty())
         return {};
-    std::vector<SaveCopy> all = copiesIn(RkFolderBytes(file), baseName(file));
+    std::vector<SaveCopy> all;
+    for (auto it = bases.cbegin(); it != bases.cend(); ++it)
+        for (SaveCopy &c : copiesIn(it.key(), it.value()))
+            all.push_back(std::move(c));
     for (const QByteArray &own : privateCopyFolders())
-        if (own != RkFolderBytes(file))
+        if (!bases.contains(own))
             for (SaveCopy &c : copiesIn(own, {}))
                 all.push_back(std::move(c));
     std::vector<SaveCopy> out;
     for (SaveCopy &c : all) {
         // The same file, by the name the copy gives: an inode number used
         // again by another file does not count.
-        struct stat named;
-        if (c.device == quint64(st.st_dev) && c.inode == quint64(st.st_ino)
-            && (c.filePath == file
-                || (::stat(c.filePath.constData(), &named) == 0 && named.st_dev == st.st_dev
-                    && named.st_ino == st.st_ino)))
-            out.push_back(std::move(c));
+        for (const File &f : files) {
+            struct stat named;
+            if (c.device == quint64(f.st.st_dev) && c.inode == quint64(f.st.st_ino)
+                && (c.filePath == f.path
+                    || (::stat(c.filePath.constData(), &named) == 0 && named.st_dev == f.st.st_dev
+                        && named.st_ino == f.st.st_ino))) {
+                out.push_back(std::move(c));
+                break;
+            }
+        }
     }
     return out;
 }
@@ -268,6 +393,56 @@ std::vector<SaveCopy> RkPrivateSaveCopies()
         for (SaveCopy &c : copiesIn(own, {}))
             out.push_back(std::move(c));
     return out;
+}
+
+std::vector<SaveCopy> RkNotedSaveCopies()
+{
+    std::vector<SaveCopy> out;
+    for (const QByteArray &own : privateCopyFolders()) {
+        DIR *d = ::opendir(own.constData());
+        if (!d)
+            continue;
+        QList<QByteArray> notes;
+        while (const dirent *e = ::readdir(d))
+            if (isNoteName(QByteArray(e->d_name)))
+                notes << own + '/' + e->d_name;
+        ::closedir(d);
+        for (const QByteArray &note : std::as_const(notes)) {
+            QByteArray copyPath;
+            if (!readNote(note, copyPath))
+                continue;
+            SaveCopy c;
+            c.copyPath = copyPath;
+            // The copy went and the note was left, or what has the copy's name
+            // now is no copy of this user's: the note goes. A copy that a
+            // save under way holds keeps it.
+            const int fd = ::open(copyPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            struct stat st;
+            if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+                if (fd >= 0 || errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                    ::unlink(note.constData());
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
+            }
+            const bool parsed = parse(fd, c);
+            ::close(fd);
+            if (parsed && noteFileName(copyPath) == note.mid(note.lastIndexOf('/') + 1))
+                out.push_back(std::move(c));
+            else
+                ::unlink(note.constData());
+        }
+    }
+    return out;
+}
+
+bool RkIsSaveCopyName(const QString &name)
+{
+    return isCopyName(RkPathBytes(name), {});
 }
 
 SaveCopyState RkSaveCopyState(const SaveCopy &c)
@@ -318,11 +493,14 @@ void RkRestoreSaveCopy(const SaveCopy &c)
     RkDropSaveCopy(c);
 }
 
-bool RkDropSaveCopy(const SaveCopy &c)
+bool RkDropSaveCopy(const SaveCopy &c) { return RkDropSaveCopyAt(c.copyPath); }
+
+bool RkDropSaveCopyAt(const QByteArray &copyPath)
 {
-    if (::unlink(c.copyPath.constData()) != 0)
+    if (::unlink(copyPath.constData()) != 0)
         return false;
-    syncFolder(RkFolderBytes(c.copyPath));
+    syncFolder(RkFolderBytes(copyPath));
+    dropNote(copyPath);
     return true;
 }
 

@@ -13,9 +13,14 @@
 // saver only, and is held locked while its save runs: a copy that is locked
 // belongs to a save under way and is never looked at. Only this user's copies
 // are ever read, acted on or removed.
+//
+// A copy beside its file is noted, before the file's first byte is written,
+// in the user's own folder (a short file naming the copy); the note goes with
+// the copy. So a start finds every copy left behind, wherever its file lies.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct stat;
@@ -51,25 +56,35 @@ inline constexpr char kSaveCopyMarker[] = ".lumrik-kopia-";
 QByteArray RkPrivateCopyFolder();
 
 // Makes the copy of `old`, the bytes of the file `file` (its state `st`)
-// that is to take `fresh`: beside the file, else in the private folder;
-// written, synced and locked. Returns its descriptor (the lock lasts while it
-// is open) and its name, or -1 with errno set.
+// that is to take `fresh`: beside the file (and noted), else in the private
+// folder; written, synced and locked. Returns its descriptor (the lock lasts
+// while it is open) and its name, or -1 with errno set; when the copy could
+// be made but not noted, nothing is left and `problem` says why.
 int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView old, QByteArrayView fresh,
-                   QByteArray &name);
+                   QByteArray &name, QString *problem = nullptr);
 
 // The copies left for the file at `path` (beside it and in the private
 // folder), by saves that did not end.
 std::vector<SaveCopy> RkSaveCopiesFor(const QString &path);
+// The same for several files, each folder read once.
+std::vector<SaveCopy> RkSaveCopiesForFiles(const QStringList &paths);
 // Every copy left in the private folder.
 std::vector<SaveCopy> RkPrivateSaveCopies();
+// Every copy that a note names (copies beside their files); a note whose
+// copy has gone is removed.
+std::vector<SaveCopy> RkNotedSaveCopies();
+// Whether a file name is that of a copy ("<name>.lumrik-kopia-XXXXXX"): never
+// a program of its own.
+bool RkIsSaveCopyName(const QString &name);
 
 SaveCopyState RkSaveCopyState(const SaveCopy &copy);
 // Puts the old bytes back into the file (in place: its other names and its
 // owner stay) and removes the copy. Throws RkExpected when that fails; the
 // copy then stays.
 void RkRestoreSaveCopy(const SaveCopy &copy);
-// Removes the copy; false when it could not be removed.
+// Removes the copy and its note; false when it could not be removed.
 bool RkDropSaveCopy(const SaveCopy &copy);
+bool RkDropSaveCopyAt(const QByteArray &copyPath);
 // Removes the copies left for the file `file` (links resolved; its state
 // `st`). Used by the next save of that file.
 void RkDropSaveCopiesOf(const QByteArray &file, const struct stat &st);

@@ -9,6 +9,8 @@
 // from here.
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <sys/types.h>
 
 namespace lumrik {
 
@@ -29,9 +31,19 @@ QString instanceName();
 // runtime folder, /tmp, /var/tmp or the home folder; never the root. "" when
 // there is none.
 QString temporaryBase();
-// A private per-user folder (0700) under temporaryBase(); when that name is
-// taken by anything but such a folder, a fresh private folder of this run.
+// This user's folder "lumrik-<uid>" (0700): in the session's runtime folder
+// when that is the user's own, else under temporaryBase(). A folder of that
+// name that is not this user's own, closed to others (another user made it,
+// it is open to others, it is a link), is never used nor put right; when no
+// place is left, a fresh private folder of this run is used, which the next
+// start cannot find: temporaryFolderProblem() tells why.
 QString resolveTmpPath();
+// Where resolveTmpPath() looks, in order.
+QStringList userTmpFolderCandidates();
+// At start: why one editor per display cannot be kept, or why what the
+// editor leaves in its temporary folder will not be found by the next start
+// (which folder was not used, and why); "" when all is well.
+QString temporaryFolderProblem();
 // The folder of this editor's hand-off files ("Txd.Tmp", "Rxd.Tmp",
 // "Header.Tmp", "helix.tmp"), inside resolveTmpPath() and named after
 // instanceName(): two editors of one user never share it, and the next editor
@@ -58,6 +70,16 @@ void writeHandOffFile(const QString &path, QByteArrayView bytes);
 // itself, never followed). The descriptor (write only), or -1 with errno set.
 int openHandOffFile(const QString &path);
 
+// A folder as found: opened without following a link (O_NOFOLLOW,
+// O_DIRECTORY) and judged by fstat on that descriptor.
+struct PrivateFolderCheck {
+    enum State { Private, Missing, Link, NotFolder, Unreadable, OtherOwner, OpenToOthers } state = Missing;
+    uid_t owner = 0;
+    mode_t mode = 0;
+    // Why it is not used, in Swedish ("den ägs av ...").
+    QString why() const;
+};
+PrivateFolderCheck checkPrivateFolder(const QString &path);
 // True when `path` is a real folder (not a link) of this user that nobody
 // else can enter.
 bool isPrivateFolder(const QString &path);

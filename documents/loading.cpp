@@ -12,7 +12,7 @@
 #include "documents/host.h"
 #include "documents/statusbar.h"
 #include "documents/syntax.h"
-#include "documents/unfinishedsave.h"
+#include "core/unfinishedsave.h"
 
 
 #include <QAction>
@@ -136,7 +136,7 @@ void frmDocument::FileOpen(const QString &sFilename)
     }
 
     // A save of this file that was cut short is settled before it is read.
-    settleUnfinishedSaves(path, this);
+    checkUnfinishedSaves({path}, ProgramUse::Open, this);
     // Taken before the read: a change while it is read makes the next save ask.
     const FileIdentity identity = RkFileIdentity(path);
 

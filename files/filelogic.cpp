@@ -8,6 +8,7 @@
 #include "core/nctext.h"
 #include "core/openedfolder.h"
 #include "core/paths.h"
+#include "core/savecopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -313,7 +314,9 @@ std::vector<FolderEntry> RkScanFolder(const QString &folder, const QString &sear
             continue;
         FolderEntry entry;
         entry.name = RkDecodeName(raw); // bytes that are not UTF-8 stay as they are
-        if (!RkMatchesSelection(RkShownName(entry.name), searchText, filter))
+        // The copy an unfinished save keeps of a program's old text is no
+        // program: it is offered back when its program is used.
+        if (RkIsSaveCopyName(entry.name) || !RkMatchesSelection(RkShownName(entry.name), searchText, filter))
             continue;
         struct stat st;
         if (withComments) {

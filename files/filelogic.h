@@ -104,7 +104,8 @@ struct FolderEntry {
 
 // The regular files of a folder whose names (as shown) pass RkMatchesSelection, in the
 // order the file system gives them. Names beginning with "." are skipped, and
-// so is everything that is not a regular file (folders, pipes, devices). With
+// so is everything that is not a regular file (folders, pipes, devices), and
+// the copies that unfinished saves keep (core/savecopy.h). With
 // comments, only the first kHeadBytes of each file are read. `readable`
 // receives false when the folder cannot be read (the list is then empty).
 std::vector<FolderEntry> RkScanFolder(const QString &folder, const QString &searchText,

@@ -13,6 +13,7 @@
 #include "core/progress.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/unfinishedsave.h"
 #include "dnc/frmtxd2cnc.h"
 #include "files/filelogic.h"
 #include "files/foldertree.h"
@@ -387,7 +388,11 @@ void frmRkSelFile::buildMenus()
     connect(mnuOpen, &QAction::triggered, this, &frmRkSelFile::cmdOpen_Click);
     connect(mnuRename, &QAction::triggered, this, &frmRkSelFile::mnuRename_Click);
     connect(mnuDelete, &QAction::triggered, this, &frmRkSelFile::mnuDelete_Click);
-    connect(mnuPrintProg, &QAction::triggered, this, [this] { RkPrintFile(sCurrentPath + sCurrentFile, this); });
+    connect(mnuPrintProg, &QAction::triggered, this, [this] {
+        const QString path = sCurrentPath + sCurrentFile;
+        if (checkUnfinishedSaves({path}, ProgramUse::Print, this))
+            RkPrintFile(path, this);
+    });
     connect(mnuPrintFDir, &QAction::triggered, this, [this] {
         if (!checkShownFolder())
             return;
@@ -816,7 +821,12 @@ void frmRkSelFile::ShowPreview()
             txtPreView->clear();
             return;
         }
-        txtPreView->setPlainText(previewOfFile(sCurrentPath + sCurrentFile));
+        const QString path = sCurrentPath + sCurrentFile;
+        if (!checkUnfinishedSaves({path}, ProgramUse::Preview, this)) {
+            txtPreView->clear();
+            return;
+        }
+        txtPreView->setPlainText(previewOfFile(path));
     });
 }
 
@@ -1026,6 +1036,10 @@ void frmRkSelFile::cmdSend_Click()
             shown = GetListItemText(i + 1, 0);
             paths << folder + sCurrentFile;
         }
+        // A program whose save was cut short is asked about before any of
+        // the programs is read for sending.
+        if (!checkUnfinishedSaves(paths, ProgramUse::Send, this))
+            return;
         sendFilesToCnc(session_, paths, this, shown);
     });
 }

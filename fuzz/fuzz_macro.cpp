@@ -1,6 +1,7 @@
 // Macro templates: any template file gives a header of at most 16 fields and
 // an expansion or a template error with its line; numbers as the user types
-// them and as they are written read back the same.
+// them and as they are written read back the same; the passes through the
+// bracket index give what the passes on the text give.
 #include "core/codepage.h"
 #include "fuzzsupport.h"
 #include "generators/expressionparser.h"
@@ -29,11 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MacroFieldValues fields;
     for (int i = 0; i < header.fields.size(); ++i)
         fields[size_t(i + 1)] = header.fields[i].value;
-    clsExpressionParser parser;
+    MacroFieldValues onTextFields = fields;
+    clsExpressionParser parser, onTextParser;
     const QDateTime now(QDate(2024, 2, 29), QTime(13, 5, 9));
     const MacroExpansion r = RkExpandMacro(lines, fields, parser, now);
     if (!r.ok)
         check(!r.message.isEmpty() && r.line >= 1 && r.line <= lines.size(), "a template error names its line");
+    if (!r.message.startsWith(u"Mallen är för stor")) {
+        const MacroExpansion t = RkExpandMacro(lines, onTextFields, onTextParser, now, LinePasses::OnText);
+        check(t.ok == r.ok && t.output == r.output && t.message == r.message,
+              "the indexed passes give what the passes on the text give");
+    }
 
     QString prompt = lines.value(0);
     ExtractBracketValue(prompt);

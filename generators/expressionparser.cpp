@@ -70,7 +70,8 @@ ExprOutcome clsExpressionParser::Evaluate(QString &Expression)
     if (trimSpaces(Expression).isEmpty())
         Expression = QStringLiteral("0");
     source_ = Expression;
-    source_.replace(u',', u'.');
+    if (source_.contains(u','))
+        source_.replace(u',', u'.');
     pos_ = 0;
     depth_ = 0;
     try {
@@ -290,9 +291,10 @@ double clsExpressionParser::ParseAtom()
                 Advance();
                 return CallBuiltinFunction(name, argument);
             }
-            if (!ConstExists(name))
+            const auto found = constants_.constFind(asciiUpper(name));
+            if (found == constants_.cend())
                 raise(kExprNoConstant, QStringLiteral("Constant name ") + name + QStringLiteral(" does not exist"));
-            return constants_.value(asciiUpper(name));
+            return *found;
         }
         raise(kExprSyntax, QStringLiteral("Syntax Error"));
     } catch (ParseFailure &f) {

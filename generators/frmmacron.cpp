@@ -230,7 +230,12 @@ void frmMacron::cmdOk_Click()
         }
         const MacroExpansion r = RkExpandMacro(lines, fields, macroExpressionParser());
         if (!r.ok) {
-            RkMsgBox(r.message, MbButtons::Ok, MbIcon::Critical, QStringLiteral("Fel i macro"), 0, this);
+            // One message, naming the line; a formula's own error in the
+            // evaluator's form.
+            if (r.calculation)
+                RkMsgBox(r.message, MbButtons::Ok, MbIcon::Exclamation, QStringLiteral("Fel"), 0, this);
+            else
+                RkMsgBox(r.message, MbButtons::Ok, MbIcon::Critical, QStringLiteral("Fel i macro"), 0, this);
             return;
         }
         if (!r.notice.isEmpty())

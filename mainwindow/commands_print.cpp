@@ -5,6 +5,7 @@
 #include "core/progress.h"
 #include "core/sessionstate.h"
 #include "core/settings.h"
+#include "core/unfinishedsave.h"
 #include "documents/frmdocument.h"
 #include "files/frmprintsetup.h"
 #include "files/printingjobs.h"
@@ -38,6 +39,8 @@ void mnuFilePrint_Click(frmMain *w, frmDocument *doc)
             LongWork::whenDone(doc, [w, later] { mnuFilePrint_Click(w, later); });
             return;
         }
+        if (!checkUnfinishedSavesOfText(doc->caption(), ProgramUse::Print, doc))
+            return;
         const PrintValues &p = w->session().print().values();
         PrintDocument(doc, marginValue(p.leftMargin), marginValue(p.topMargin), marginValue(p.rightMargin),
                       marginValue(p.bottomMargin));

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/sessionstate.h"
 #include "core/trustedcode.h"
+#include "core/unfinishedsave.h"
 #include "documents/editor.h"
 #include "documents/frmdocument.h"
 #include "documents/statusbar.h"
@@ -126,6 +127,9 @@ void mnuCompare_Click(frmMain *w)
             failed();
             return;
         }
+        for (int i = 0; i < 2; ++i)
+            if (!checkUnfinishedSavesOfText(docs[i]->caption(), ProgramUse::Compare, w))
+                return;
         // The editors' current texts, not the files on disk; the documents keep their changed state.
         const QString files[2] = {tmpFile(QStringLiteral("1.JTmp")), tmpFile(QStringLiteral("2.JTmp"))};
         for (int i = 0; i < 2; ++i) {

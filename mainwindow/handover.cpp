@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -40,14 +42,27 @@ bool &holdsLock()
     return held;
 }
 
+QString &lockProblem()
+{
+    static QString problem;
+    return problem;
+}
+
 bool tryLock()
 {
     if (holdsLock())
         return true;
     const QByteArray path = QFile::encodeName(instanceLockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return holdsLock() = true; // no lock to be had: better an editor of its own than none
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        // No lock to be had: better an editor of its own than none, and the
+        // start says so.
+        lockProblem() = QStringLiteral("Lumrik kan inte hålla ett enda fönster per skärm: låsfilen %1 kan inte "
+                                       "öppnas (%2). En andra start öppnar ett eget fönster i stället för att "
+                                       "lämna sin fil till det här.")
+                            .arg(instanceLockPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return holdsLock() = true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return holdsLock() = true;
     ::close(fd);
@@ -62,6 +77,8 @@ bool isFirstInstance()
 }
 
 bool takeInstanceLock() { return tryLock(); }
+
+QString instanceLockProblem() { return lockProblem(); }
 
 bool holdsInstanceLock() { return holdsLock(); }
 

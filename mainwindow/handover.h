@@ -30,6 +30,9 @@ bool isFirstInstance();
 // true when this process holds it now.
 bool takeInstanceLock();
 bool holdsInstanceLock();
+// Why this process became an editor without the lock (it could not be
+// opened), so that a second start will not find it; "" when it holds it.
+QString instanceLockProblem();
 
 // Second start: sends the command line (empty: just come to the front) to the
 // instance listening on `name`, trying again while it is starting up; true

@@ -7,6 +7,7 @@
 #include "core/msgbox.h"
 #include "core/session.h"
 #include "core/sessionstate.h"
+#include "core/unfinishedsave.h"
 #include "dnc/frmtxd2cnc.h"
 #include "documents/editor.h"
 #include "documents/frmdocument.h"
@@ -26,6 +27,9 @@ void sendActiveDocument(Session &session, frmDocument *doc)
                      MbButtons::Ok, MbIcon::Information, QStringLiteral("Sänd"), 0, doc);
             return;
         }
+        // The window's text may be a save's mix of new and old: asked first.
+        if (!checkUnfinishedSavesOfText(doc->caption(), ProgramUse::Send, doc))
+            return;
         ProgramDocument *program = doc->program();
         const bool wasDirty = program->isModified();
         const QString word = gbNotSwedish ? RkGetLanguage(726).toUpper() : QStringLiteral("SÄND");

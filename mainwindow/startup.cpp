@@ -11,7 +11,7 @@
 #include "core/sessionstate.h"
 #include "core/settings.h"
 #include "documents/pluginlist.h"
-#include "documents/unfinishedsave.h"
+#include "core/unfinishedsave.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/frmsplash.h"
 #include "mainwindow/handover.h"
@@ -202,6 +202,11 @@ frmMain *Main(const QStringList &arguments)
         w->fillRecentFiles();
         w->fillMacroMenu();
         w->showAtStart();
+        // One editor per display and a temporary folder the next start
+        // finds: when either cannot be had, the user is told why.
+        for (const QString &problem : {instanceLockProblem(), temporaryFolderProblem()})
+            if (!problem.isEmpty())
+                RkMsgBox(problem, MbButtons::Ok, MbIcon::Exclamation, QString(), 0, w);
         // Saves that a crash or a killed editor cut short are told now.
         settleUnfinishedSavesAtStart(loadMruList(), w);
         installHandOver(w);

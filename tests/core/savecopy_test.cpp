@@ -10,7 +10,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <grp.h>
 #include <random>
@@ -313,4 +316,125 @@ TEST(InPlaceSave, ACopyThatCannotLieBesideTheFileGoesToTheSaversOwnFolder)
     ::chmod(QFile::encodeName(ro).constData(), 0755);
     EXPECT_EQ(readFile(file), old);
     EXPECT_TRUE(namesIn(state + "/lumrik/kopior").isEmpty());
+}
+
+namespace {
+QString noteFolder() { return qEnvironmentVariable("XDG_STATE_HOME") + "/lumrik/kopior"; }
+QStringList notesNow() { return QDir(noteFolder()).entryList({"*.lumrik-anteckning"}, QDir::Files | QDir::Hidden); }
+
+// Environment variables as a test sets them, put back afterwards.
+class EnvVars {
+public:
+    ~EnvVars()
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    void set(const char *name, const QByteArray &value)
+    {
+        remember(name);
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        remember(name);
+        qunsetenv(name);
+    }
+
+private:
+    void remember(const char *name)
+    {
+        for (const auto &s : saved_)
+            if (s.first == name)
+                return;
+        saved_.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> saved_;
+};
+}
+
+// A copy beside its file lies where a start cannot look: before the first
+// byte of the file is written, a note in the user's own folder names it, and
+// the note goes with the copy.
+TEST(InPlaceSave, ACopyBesideItsFileIsNotedBeforeTheFirstByteIsWritten)
+{
+    TempEnv env;
+    const QByteArray old = program(3000, "GAMMAL"), fresh = program(2000, "NY");
+    const LinkedProgram p(env, old);
+    ASSERT_TRUE(notesNow().isEmpty());
+    int checked = 0;
+    setInPlaceStepHook([&](InPlaceStep s) {
+        if (s != InPlaceStep::CopyKept)
+            return;
+        ++checked;
+        EXPECT_EQ(readFile(p.file), old); // not a byte of the new text yet
+        const QStringList n = notesNow();
+        ASSERT_EQ(n.size(), 1);
+        const QByteArray note = readFile(noteFolder() + '/' + n[0]);
+        EXPECT_TRUE(note.startsWith("LUMRIK-ANTECKNING 1\nkopia ")) << note.constData();
+        EXPECT_TRUE(QByteArray::fromHex(note.mid(26).trimmed()).startsWith(QFile::encodeName(env.path("O1000.NC.lumrik-kopia-"))));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(noteFolder()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    });
+    writeFileAtomic(p.file, fresh);
+    setInPlaceStepHook({});
+    EXPECT_EQ(checked, 1);
+    // The save is whole: neither the copy nor its note is left.
+    EXPECT_TRUE(notesNow().isEmpty());
+    EXPECT_EQ(namesIn(env.dataPath()), QStringList({"O1000-ARKIV.NC", "O1000.NC"}));
+
+    // Killed in the middle: the note leads to the copy, whichever file it is.
+    ASSERT_TRUE(killSaveInPlace(p.file, program(1000, "KORT"))); // written over the start, not cut
+    const std::vector<SaveCopy> noted = RkNotedSaveCopies();
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].filePath, QFile::encodeName(p.file));
+    EXPECT_EQ(RkSaveCopyState(noted[0]), SaveCopyState::Unfinished);
+    RkRestoreSaveCopy(noted[0]);
+    EXPECT_EQ(readFile(p.file), fresh);
+    EXPECT_TRUE(notesNow().isEmpty());
+    EXPECT_TRUE(RkNotedSaveCopies().empty());
+}
+
+// With no folder of the user's own to note the save in, a save in place is
+// not begun: the file stays as it was, and the message says why.
+TEST(InPlaceSave, WithoutAPlaceForItsNoteNothingIsWritten)
+{
+    TempEnv env;
+    QTemporaryDir scratch;
+    const QByteArray old = program(3000, "GAMMAL");
+    const LinkedProgram p(env, old);
+    EnvVars vars;
+    vars.set("XDG_STATE_HOME", "/dev/null/state"); // cannot be made
+    vars.unset("XDG_RUNTIME_DIR");
+    vars.set("TMPDIR", QFile::encodeName(scratch.path()));
+    // The temporary folder of the user is one another made: not the user's own.
+    const QString planted = scratch.path() + QStringLiteral("/lumrik-%1").arg(::getuid());
+    ASSERT_EQ(::mkdir(QFile::encodeName(planted).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    try {
+        writeFileAtomic(p.file, program(2000, "NY"));
+        ADD_FAILURE() << "saved without a note";
+    } catch (const RkError &e) {
+        EXPECT_TRUE(e.description().contains("ingen egen mapp att anteckna sparningen i")) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains("Inget sparades."));
+    }
+    EXPECT_EQ(readFile(p.file), old);
+    EXPECT_EQ(namesIn(env.dataPath()), QStringList({"O1000-ARKIV.NC", "O1000.NC"}));
+    EXPECT_TRUE(QDir(planted).isEmpty());
+}
+
+// A name that is a copy's is never a program's.
+TEST(InPlaceSave, CopyNamesAreKnown)
+{
+    EXPECT_TRUE(RkIsSaveCopyName("O1000.NC.lumrik-kopia-Ab12Cd"));
+    EXPECT_TRUE(RkIsSaveCopyName("P.NC.lumrik-kopia-000000"));
+    EXPECT_FALSE(RkIsSaveCopyName("O1000.NC"));
+    EXPECT_FALSE(RkIsSaveCopyName("O1000.NC.lumrik-kopia-Ab12C"));
+    EXPECT_FALSE(RkIsSaveCopyName("O1000.NC.lumrik-kopia-Ab12C!"));
+    EXPECT_FALSE(RkIsSaveCopyName(".lumrik-kopia-Ab12Cd")); // no program name before it
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,15 @@ TEST(HandOffFolder, AFolderOpenToOthersIsNotTakenOverAndALinkIsNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(fresh + "/Txd.Tmp") || QFileInfo(fresh + "/Txd.Tmp").isSymLink());
     EXPECT_EQ(modeOf(folder) & 0777, 0707u); // left as it was found
     EXPECT_FALSE(makePrivateFolder(folder));
+    {
+        // The start says which folder was not used, and why.
+        lumrik::test::TempEnv env; // gsTmpPath is put back when it goes
+        gsTmpPath = fresh;
+        const QString problem = temporaryFolderProblem();
+        EXPECT_TRUE(problem.contains(folder + ": andra användare kan skriva eller läsa i den (rättigheter 0707)"))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.contains(fresh));
+    }
     QDir(folder).removeRecursively();
 
     // Where the folder should be stands a link to a folder someone else could
@@ -269,4 +279,79 @@ TEST(HandOffFolder, RemovedWhileTheEditorRunsItIsMadeAgainBeforeAWrite)
     gsTmpPath = env.tmpPath() + "/missing/own";
     EXPECT_EQ(tmpFile(kHelixTmp), env.tmpPath() + "/missing/own/helix.tmp");
     EXPECT_FALSE(QFileInfo::exists(env.tmpPath() + "/missing"));
+}
+
+// The user's folder of temporary files ("lumrik-<uid>"), made beforehand by
+// a colleague in a shared temporary folder, open to others or owned by the
+// colleague, or put there as a link: it is never used nor put right, and the
+// start is told why one editor per display cannot be kept. In the session's
+// own runtime folder nobody can make it beforehand.
+TEST(UserTmpFolder, AFolderMadeBeforehandByAnotherIsNeverUsedAndTheStartSaysWhy)
+{
+    SessionVars vars;
+    TmpDirVar tmpdir;
+    vars.set("DISPLAY", ":12");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir shared;
+    tmpdir.set(QFile::encodeName(shared.path()));
+    const QString planted = shared.path() + QStringLiteral("/lumrik-%1").arg(getuid());
+    const QByteArray p = QFile::encodeName(planted);
+
+    struct Plant {
+        const char *what;
+        std::function<bool()> make;
+        const char *told;
+    };
+    std::vector<Plant> plants{
+        {"open to others", [&] { return mkdir(p.constData(), 0700) == 0 && chmod(p.constData(), 0777) == 0; },
+         "rättigheter 0777"},
+        {"a link", [&] { return QFile::link(QDir::homePath(), planted); }, "den är en länk"},
+    };
+    if (getuid() == 0)
+        plants.push_back({"another user's",
+                          [&] { return mkdir(p.constData(), 0700) == 0 && chown(p.constData(), 65534, 65534) == 0; },
+                          "inte av dig"});
+    for (const Plant &plant : plants) {
+        SCOPED_TRACE(plant.what);
+        ASSERT_TRUE(plant.make());
+        struct stat before;
+        ASSERT_EQ(lstat(p.constData(), &before), 0);
+        const QString used = resolveTmpPath();
+        EXPECT_NE(used, planted);
+        EXPECT_TRUE(used.startsWith(shared.path() + "/lumrik-")) << used.toStdString();
+        EXPECT_TRUE(isPrivateFolder(used));
+        EXPECT_FALSE(userTmpFolderCandidates().contains(used));
+        // The lock and the socket are there too: a second start cannot find them.
+        EXPECT_EQ(instanceFolder(), used);
+        // Left exactly as it was found, and nothing put into it.
+        struct stat after;
+        ASSERT_EQ(lstat(p.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        if (S_ISDIR(after.st_mode))
+            EXPECT_TRUE(QDir(planted).isEmpty());
+        const QString problem = temporaryFolderProblem();
+        EXPECT_TRUE(problem.startsWith("Lumrik kan inte hålla ett enda fönster per skärm.")) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(planted));
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(plant.told))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains("En andra start av Lumrik öppnar därför ett eget fönster"));
+        QDir(used).removeRecursively();
+        if (S_ISDIR(after.st_mode))
+            rmdir(p.constData());
+        else
+            QFile::remove(planted);
+    }
+
+    // In a runtime folder of the user's own the folder is the user's, and the
+    // one made in the shared folder is not even looked at.
+    ASSERT_EQ(mkdir(p.constData(), 0777), 0);
+    ASSERT_EQ(chmod(p.constData(), 0777), 0);
+    QTemporaryDir runtime;
+    ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    vars.set("XDG_RUNTIME_DIR", runtime.path());
+    EXPECT_EQ(resolveTmpPath(), runtime.path() + QStringLiteral("/lumrik-%1").arg(getuid()));
+    EXPECT_EQ(modeOf(resolveTmpPath()) & 0777, 0700u);
+    EXPECT_TRUE(temporaryFolderProblem().isEmpty());
+    EXPECT_EQ(modeOf(planted) & 07777, 0777u);
+    rmdir(p.constData());
 }

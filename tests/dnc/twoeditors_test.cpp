@@ -152,8 +152,9 @@ TEST(TwoEditors, EachMachineGetsItsOwnEditorsProgram)
     const QString folderA = QString::fromLocal8Bit(lumrik::test::readFile(shared.path() + "/ready-A"));
     const QString folderB = QString::fromLocal8Bit(lumrik::test::readFile(shared.path() + "/ready-B"));
     EXPECT_NE(folderA, folderB);
-    EXPECT_TRUE(folderA.startsWith(shared.path() + "/tmp/")) << folderA.toStdString();
-    EXPECT_TRUE(folderB.startsWith(shared.path() + "/tmp/")) << folderB.toStdString();
+    // In the session's runtime folder, which is the user's own.
+    EXPECT_TRUE(folderA.startsWith(shared.path() + "/runtime/")) << folderA.toStdString();
+    EXPECT_TRUE(folderB.startsWith(shared.path() + "/runtime/")) << folderB.toStdString();
 
     // "Sänd" in both at once.
     lumrik::test::writeFile(shared.path() + "/go", "");

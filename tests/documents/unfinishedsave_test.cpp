@@ -5,7 +5,7 @@
 #include "core/msgbox.h"
 #include "core/savecopy.h"
 #include "documents/frmdocument.h"
-#include "documents/unfinishedsave.h"
+#include "core/unfinishedsave.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -113,4 +113,44 @@ TEST(UnfinishedSave, AWholeFileOnlyLosesTheLeftoverCopy)
         EXPECT_EQ(readFile(s.path), step == 1 ? kOld : kNew);
         EXPECT_FALSE(s.copyLeft());
     }
+}
+
+namespace {
+// The notes in the user's own folder, by which a start finds copies beside
+// their files.
+QStringList notes()
+{
+    const QString folder = qEnvironmentVariable("XDG_STATE_HOME") + "/lumrik/kopior";
+    return QDir(folder).entryList({"*.lumrik-anteckning"}, QDir::Files | QDir::Hidden);
+}
+}
+
+TEST(UnfinishedSave, AStartTellsOfItAlsoForAFileNotInTheRecentFiles)
+{
+    KilledSave s;
+    ASSERT_TRUE(s.copyLeft());
+    ASSERT_EQ(notes().size(), 1);
+    // No recent files at all: the note in the user's own folder is enough.
+    s.boxes.answer(MbYes);
+    settleUnfinishedSavesAtStart({});
+    ASSERT_EQ(s.boxes.calls().size(), 1u);
+    EXPECT_TRUE(s.boxes.calls()[0].text.startsWith("Programmet \"" + s.path + "\" sparades inte färdigt"));
+    EXPECT_EQ(readFile(s.path), kOld);
+    EXPECT_FALSE(s.copyLeft());
+    EXPECT_TRUE(notes().isEmpty());
+    // Nothing left to tell.
+    settleUnfinishedSavesAtStart({});
+    EXPECT_EQ(s.boxes.calls().size(), 1u);
+}
+
+TEST(UnfinishedSave, ANoteWhoseCopyHasGoneIsDroppedUntold)
+{
+    KilledSave s;
+    ASSERT_EQ(notes().size(), 1);
+    for (const QString &n : QDir(s.env.dataPath()).entryList(QDir::Files | QDir::Hidden))
+        if (n.startsWith("O1000.NC.lumrik-kopia-"))
+            QFile::remove(s.env.path(n));
+    settleUnfinishedSavesAtStart({});
+    EXPECT_TRUE(s.boxes.calls().empty());
+    EXPECT_TRUE(notes().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/inifile.h"
 #include "core/paths.h"
+#include "dnc/frmtxd2cnc.h"
 #include "documents/editor.h"
 #include "documents/frmdocument.h"
 #include "files/foldertree.h"
@@ -1028,4 +1029,72 @@ TEST_F(SelFileTest, AMovedSelectorLeavesItsPlacementForTheNextOne)
     EXPECT_EQ(g.pos(), moved);
     g.cmdAbort->click();
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// A colleague's program whose save in place was killed in the middle holds
+// new text followed by old. Its kept copy is no program of the list; a
+// preview, a send and a print of it ask first, by its name; "Avbryt" goes
+// no further, "Ja" puts the old text back and then goes on.
+TEST_F(SelFileTest, AProgramWhoseSaveWasCutShortIsAskedAboutFirstAndItsCopyIsNotListed)
+{
+    test::SessionScope::settings([](SettingValues &v) { v.showFileExt = "*.*"; });
+    MsgBoxRecorder boxes;
+    const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nN30 G1 Y50.\r\nM30\r\n%\r\n";
+    const QString path = env.path("ncprog/O1000.NC");
+    const QByteArray mixed = test::programOfAKilledSave(path, old);
+    ASSERT_FALSE(mixed.isEmpty());
+
+    frmRkSelFile f(test::testSession());
+    open(f);
+    for (const QString &name : shownNames(f))
+        EXPECT_FALSE(name.contains("LUMRIK-KOPIA")) << name.toStdString();
+    EXPECT_TRUE(shownNames(f).contains("O1000.NC"));
+    EXPECT_TRUE(boxes.calls().empty()); // listing it reads no more than its comment
+
+    // Preview: asked first; "Avbryt" shows nothing.
+    select(f, "O1000.NC");
+    boxes.answer(MbCancel);
+    f.mnuVisaFirstBlock->trigger();
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].title, "Avbruten sparning");
+    EXPECT_TRUE(boxes.calls()[0].text.startsWith("Programmet \"" + path + "\" sparades inte färdigt"));
+    EXPECT_TRUE(boxes.calls()[0].text.contains("Avbryt: inget ändras, och inget visas."));
+    EXPECT_TRUE(f.txtPreView->toPlainText().isEmpty());
+    f.mnuVisaFirstBlock->trigger(); // the preview off again
+
+    // Send: asked before anything is read; "Avbryt" sends nothing.
+    bool sendShown = false;
+    auto owner = std::make_unique<QObject>();
+    test::answerEachModal<frmTxd2Cnc>(owner.get(), [&](frmTxd2Cnc *w) {
+        sendShown = true;
+        w->close();
+    });
+    boxes.answer(MbCancel);
+    f.cmdSend->click();
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_TRUE(boxes.calls()[1].text.contains("Avbryt: inget ändras, och inget sänds."));
+    EXPECT_FALSE(sendShown);
+    EXPECT_EQ(test::readFile(path), mixed);
+
+    // Print: asked first too.
+    boxes.answer(MbCancel);
+    f.mnuPrintProg->trigger();
+    ASSERT_EQ(boxes.calls().size(), 3u);
+    EXPECT_TRUE(boxes.calls()[2].text.contains("inget skrivs ut."));
+
+    // "Ja": the old text back, in both names, and then it is sent.
+    owner.reset();
+    boxes.answer(MbYes);
+    const auto [caption, handed] = sendSelected(f);
+    EXPECT_EQ(caption, "Sänder [O1000.NC]");
+    EXPECT_EQ(handed, old);
+    EXPECT_EQ(test::readFile(path), old);
+    EXPECT_EQ(test::readFile(path + "-ARKIV"), old);
+    ASSERT_EQ(boxes.calls().size(), 4u);
+    EXPECT_TRUE(boxes.calls()[3].text.contains("Ja: filen får tillbaka sin gamla text, som sedan sänds."));
+    // Nothing left to ask about.
+    boxes.clear();
+    sendSelected(f);
+    EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_TRUE(QDir(prog).entryList({"*lumrik-kopia*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

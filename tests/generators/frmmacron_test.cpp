@@ -215,3 +215,39 @@ TEST_F(MacronTest, KeysEnterUpperCaseAndNumpadDecimal)
     QTest::keyClick(w->Text1[1], Qt::Key_Comma, Qt::KeypadModifier);
     EXPECT_EQ(w->Text1[1]->text(), "X1.5,y,");
 }
+
+TEST_F(MacronTest, TwoThousandUnknownNamesGiveOneMessageNamingTheFirstLine)
+{
+    // The template of the report: 15 KB, a name that does not exist on each
+    // line. One box, with the line; the window stays, the clipboard as it was.
+    QByteArray bomb = "D >= Diameter [20]\r\n//\r\nG0 X0\r\n";
+    for (int i = 0; i < 2000; ++i)
+        bomb += "G1 X[OKAND" + QByteArray::number(i) + "]\r\n";
+    ASSERT_GT(bomb.size(), 15000);
+    env.write("Macron/Fanuc/BOMB.NCM", bomb);
+    auto w = open("\\Macron\\Fanuc");
+    w->show();
+    ASSERT_TRUE(w->chooseTemplate("BOMB"));
+    w->cmdOk->click();
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].text, "Räknefel: Constant name OKAND0 does not exist (Rad: 4)");
+    EXPECT_EQ(boxes.calls()[0].title, "Fel");
+    EXPECT_EQ(clipboard(), "kvar");
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(MacronTest, ALineOfEightyThousandFormulasIsExpandedWithOneMessage)
+{
+    QByteArray line;
+    for (int i = 0; i < 80000; ++i)
+        line += '[' + QByteArray::number(i) + ']';
+    env.write("Macron/Fanuc/LINE.NCM", "//\r\n" + line + "\r\n");
+    auto w = open("\\Macron\\Fanuc");
+    w->show();
+    ASSERT_TRUE(w->chooseTemplate("LINE"));
+    w->cmdOk->click();
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].text, "Resultatet är kopierat till klippbordet!");
+    EXPECT_TRUE(clipboard().startsWith("0123456789101112"));
+    EXPECT_TRUE(clipboard().endsWith("7999879999\r\n"));
+}

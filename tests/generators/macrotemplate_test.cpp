@@ -7,6 +7,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace lumrik;
 
 namespace {
@@ -41,6 +43,7 @@ struct Expansion {
         const MacroExpansion r = run(body);
         EXPECT_FALSE(r.ok) << r.output.toStdString();
         EXPECT_TRUE(r.output.isEmpty());
+        EXPECT_TRUE(boxes.calls().empty()); // the one message is the caller's to show
         return r.message;
     }
 };
@@ -197,10 +200,10 @@ TEST(MacroExpand, Conditions)
     // The condition must be the line's first bracket.
     EXPECT_EQ(e.error({"X[1] [IF 1=3]Y1"}), "Fel i IF-sats. (Rad: 3)");
     EXPECT_TRUE(e.boxes.calls().empty());
-    // Placeholders are not replaced on the left side.
-    EXPECT_EQ(e.out({"[IF <1>=0]G41"}), "G41\r\n");
-    ASSERT_EQ(e.boxes.calls().size(), 1u);
-    EXPECT_EQ(e.boxes.calls()[0].text, "Räknefel: Syntax Error (Rad: )");
+    // Placeholders are not replaced on the left side: the evaluator cannot
+    // read it, and the expansion ends there, naming the line.
+    EXPECT_EQ(e.error({"[IF <1>=0]G41"}), "Räknefel: Syntax Error (Rad: 3)");
+    EXPECT_TRUE(e.run({"[IF <1>=0]G41"}).calculation);
 }
 
 TEST(MacroExpand, EmptyFieldInAConditionBecomesZero)
@@ -218,10 +221,8 @@ TEST(MacroExpand, NamedValues)
     EXPECT_EQ(e.out({"[SET R = <1>/2] X[R]"}), " X20\r\n");
     EXPECT_EQ(e.out({"Y[R*2]"}), "Y40\r\n"); // it stays defined for later expansions
     EXPECT_EQ(e.out({"[SET pi=3]X[PI]"}), "X3\r\n");
-    // A formula error inside SET is the evaluator's box with the line number.
-    EXPECT_EQ(e.out({"[SET B=1/0]X[B]"}), "X0\r\n");
-    ASSERT_EQ(e.boxes.calls().size(), 1u);
-    EXPECT_EQ(e.boxes.calls()[0].text, "Räknefel: Division by Zero! (Rad: 3)");
+    // A formula error inside SET ends the expansion with the line number.
+    EXPECT_EQ(e.error({"M3", "[SET B=1/0]X[B]"}), "Räknefel: Division by Zero! (Rad: 4)");
 }
 
 TEST(MacroExpand, TemplateSyntaxErrorsStop)
@@ -272,10 +273,13 @@ TEST(MacroExpand, DateAndTimeAndDivisionByZero)
     Expansion e;
     EXPECT_EQ(e.out({"(<ÅR>-<MÅNAD>-<DAG> <TID>)", "(<DATUM>)"}),
               "(2024-3-5 07:08:09)\r\n(" + macroDateText(QDate(2024, 3, 5)) + ")\r\n");
-    EXPECT_EQ(e.out({"X[1/0] Y1"}), "X0 Y1\r\n");
-    ASSERT_EQ(e.boxes.calls().size(), 1u);
-    EXPECT_EQ(e.boxes.calls()[0].text, "Räknefel: Division by Zero! (Rad: )");
-    EXPECT_EQ(e.boxes.calls()[0].title, "Fel");
+    const MacroExpansion r = e.run({"X1", "X[1/0] Y1", "X[2/0]"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.calculation);
+    EXPECT_EQ(r.message, "Räknefel: Division by Zero! (Rad: 4)");
+    EXPECT_EQ(r.line, 4);
+    EXPECT_TRUE(r.output.isEmpty());
+    EXPECT_TRUE(e.boxes.calls().empty());
 }
 
 TEST(MacroFiles, ReadByTheEncodingRuleOfPrograms)
@@ -315,12 +319,12 @@ TEST(MacroExpand, ASelfExpandingTemplateEndsWithAMessage)
     for (int n = 1; n < kMacroFields; ++n)
         e.fields[size_t(n)] = QStringLiteral("<%1>").arg(n + 1).repeated(4);
     e.fields[kMacroFields] = "1";
-    const MacroExpansion r = e.run({"X<1> Y<2>", "[SET A=<15>]"});
+    const MacroExpansion r = e.run({"X<1> Y<2>"});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.output, "X<2><2><2><2> Y<3><3><3><3>\r\n");
-    // The first field text that held a placeholder is named (the SET is
-    // worked out before the placeholders of the finished text).
-    EXPECT_TRUE(r.notice.startsWith("Fält 15 innehåller <16>.")) << r.notice.toStdString();
+    EXPECT_TRUE(r.notice.startsWith("Fält 1 innehåller <2>.")) << r.notice.toStdString();
+    // Pasted into a SET, the text is no formula: the expansion ends there.
+    EXPECT_EQ(e.error({"X<1> Y<2>", "[SET A=<15>]"}), "Räknefel: Syntax Error (Rad: 4)");
 }
 
 TEST(MacroExpand, AResultBeyondTheLimitStopsWithAMessage)
@@ -335,4 +339,151 @@ TEST(MacroExpand, AResultBeyondTheLimitStopsWithAMessage)
     const MacroExpansion ok = e.run({QStringLiteral("<1>").repeated(copies)});
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(ok.output.size(), qsizetype(copies) * (1 << 20) + 2); // and CR LF
+}
+
+namespace {
+
+// A template of a header, "//" and the given body lines.
+QStringList templateOf(const QStringList &body)
+{
+    return QStringList{"D >= Diameter [20]", "//"} + body;
+}
+
+// One line of n different formulas: "[0][1][2]...".
+QString formulasLine(int n)
+{
+    QString line;
+    for (int i = 0; i < n; ++i)
+        line += u'[' + QString::number(i) + u']';
+    return line;
+}
+
+}
+
+TEST(MacroExpand, TheFirstFormulaErrorEndsItWithOneMessageNamingTheLine)
+{
+    // 2,000 names that do not exist (a 15 KB template): one message, for the
+    // first of them, with its line; nothing on the way out.
+    Expansion e;
+    QStringList body{"G0 X0", "M3"};
+    for (int i = 0; i < 2000; ++i)
+        body << QStringLiteral("G1 X[OKAND%1] Y[1+1]").arg(i);
+    const MacroExpansion r = e.run(body);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.calculation);
+    EXPECT_EQ(r.message, "Räknefel: Constant name OKAND0 does not exist (Rad: 5)");
+    EXPECT_EQ(r.line, 5);
+    EXPECT_TRUE(r.output.isEmpty());
+    EXPECT_TRUE(e.boxes.calls().empty());
+    // The same for a condition's left side and a SET, and for a field.
+    EXPECT_EQ(e.error({"X1", "[IF OKAND>1]X"}), "Räknefel: Constant name OKAND does not exist (Rad: 4)");
+    EXPECT_EQ(e.error({"[SET A=2*(3]", "X[A]"}), "Räknefel: ')' Expected (Rad: 3)");
+}
+
+TEST(MacroExpand, EightyThousandFormulasOnOneLineTakeWorkInStepWithTheLine)
+{
+    Expansion e;
+    const MacroExpansion half = e.run({formulasLine(40000)});
+    const MacroExpansion whole = e.run({formulasLine(80000)});
+    ASSERT_TRUE(whole.ok) << whole.message.toStdString();
+    ASSERT_TRUE(half.ok);
+    QString expected;
+    for (int i = 0; i < 80000; ++i)
+        expected += QString::number(i);
+    EXPECT_EQ(whole.output, expected + "\r\n");
+    EXPECT_TRUE(e.boxes.calls().empty());
+    // Twice the formulas, (a little over) twice the work.
+    const double ratio = double(whole.work) / double(half.work);
+    EXPECT_GT(ratio, 1.8);
+    EXPECT_LT(ratio, 2.3);
+    // Worked on the text itself each pass reads the whole line: four times
+    // the work for twice the formulas. This is what the index avoids.
+    const auto onText = [&](int n) {
+        return RkExpandMacro(templateOf({formulasLine(n)}), e.fields, e.parser, e.now, LinePasses::OnText).work;
+    };
+    EXPECT_GT(double(onText(1000)) / double(onText(500)), 3.5);
+}
+
+TEST(MacroExpand, ATemplateTooBigToExpandAtOnceIsRefused)
+{
+    Expansion e;
+    QStringList lines = templateOf({});
+    while (lines.size() < kMaxMacroLines)
+        lines << "G1 X1";
+    MacroExpansion r = RkExpandMacro(lines, e.fields, e.parser, e.now);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    lines << "G1 X[1/0]";
+    r = RkExpandMacro(lines, e.fields, e.parser, e.now);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.calculation);
+    EXPECT_EQ(r.line, kMaxMacroLines + 1);
+    EXPECT_EQ(r.message, QStringLiteral("Mallen är för stor för att expanderas på en gång: högst 32 767 rader och "
+                                        "1 048 576 tecken går, och rad 32768 går över gränsen. Dela upp den i flera "
+                                        "mallar."));
+    // A megabyte and more in few lines.
+    const MacroExpansion big =
+        RkExpandMacro(templateOf({"X1", QString(kMaxMacroTemplateChars, u'X')}), e.fields, e.parser, e.now);
+    EXPECT_FALSE(big.ok);
+    EXPECT_EQ(big.line, 4);
+    EXPECT_TRUE(big.message.startsWith("Mallen är för stor")) << big.message.toStdString();
+    EXPECT_TRUE(e.boxes.calls().empty());
+}
+
+TEST(MacroExpand, BracketsInsideBracketsKeepTheRuleAndAreRefusedWhenTooMuch)
+{
+    Expansion e;
+    // A formula replaced everywhere at once closes the bracket around a copy.
+    EXPECT_EQ(e.out({"[1][2+[1]]"}), "13\r\n");
+    EXPECT_EQ(e.out({"[SET[A=4]X[A]"}), "X4\r\n"); // the one character after SET may be "["
+    EXPECT_EQ(e.error({"[1][2+[3]]"}), "Räknefel: Syntax Error (Rad: 3)");
+    // So many passes over so long a line that the template is refused
+    // rather than the window held.
+    const QString bomb = formulasLine(5000) + "[[1]]";
+    const MacroExpansion r = e.run({"X1", bomb});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.line, 4);
+    EXPECT_EQ(r.message, "Mallen är för stor för att expanderas på en gång: rad 4 har hakparenteser inuti "
+                         "hakparenteser och för många formler för att räknas ut. (Rad: 4)");
+    // A short one is worked out.
+    EXPECT_TRUE(e.run({formulasLine(50) + "[[1]]"}).ok);
+}
+
+// The passes through the bracket index give exactly what the passes on the
+// text give, for lines of every shape: copies, stray and open brackets,
+// commas, conditions that hold or cut, SETs before and among them.
+TEST(MacroExpand, TheIndexedPassesGiveWhatThePassesOnTheTextGive)
+{
+    const QStringList fixed{
+        "X[1] Y[1] Z[2]",           "[1]x]",          "]x[1]",         "x[1",          "[1]x[",
+        "[SET A=1][SET A=1]X[A]",   "[SET A=1]X[SET B=2][B]",          "X[IF 1=20]Y",  "[IF 1=20][IF 1=20]Y",
+        "[NF 1=20]Y[IF 1=3]Z",      "[A][IF 1=20]B",  "[IF 1=20]X[1,5]Y[1,5] 2,5", "[~<1>/3] [<1>/3]",
+        "[IF 1=20]", "[I]", "[SET A=2]X[IF A>1]Y[IF A<1]Z", "[1,5][1.5]", "a]b]c",  "[ ][]",
+    };
+    std::mt19937 random(4512);
+    const QStringList pieces{"[", "]", "[", "]", "SET ", "IF ", "NF ", "A", "=", "1", "2", "+", ",", "<1>",
+                             "~", " ", "X", ">", "!", "B", "SET", "IF", "[IF 1=20]", "[SET A=1]", "[1]"};
+    QStringList lines = fixed;
+    for (int i = 0; i < 3000; ++i) {
+        QString line;
+        const int n = int(random() % 14);
+        for (int k = 0; k < n; ++k)
+            line += pieces[int(random() % pieces.size())];
+        lines << line;
+    }
+    for (const QString &line : std::as_const(lines)) {
+        SCOPED_TRACE(line.toStdString());
+        for (const QString &before : {QString(), QStringLiteral("[SET A=3]")}) {
+            clsExpressionParser p1, p2;
+            MacroFieldValues f1, f2;
+            f1[1] = f2[1] = "20";
+            const QDateTime now(QDate(2024, 3, 5), QTime(7, 8, 9));
+            const QStringList t = templateOf({before, line, "X[A]"});
+            const MacroExpansion a = RkExpandMacro(t, f1, p1, now, LinePasses::Indexed);
+            const MacroExpansion b = RkExpandMacro(t, f2, p2, now, LinePasses::OnText);
+            EXPECT_EQ(a.ok, b.ok);
+            EXPECT_EQ(a.output, b.output);
+            EXPECT_EQ(a.message, b.message);
+            EXPECT_EQ(a.line, b.line);
+        }
+    }
 }

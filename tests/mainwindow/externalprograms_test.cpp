@@ -153,6 +153,32 @@ TEST_F(ExternalProgramsTest, CompareHandsOverTheCurrentTexts)
     a->txtText->setIsDirty(false);
 }
 
+// A program whose save in place was killed in the middle and whose question
+// was put off when it was opened: comparing its window asks first.
+TEST_F(ExternalProgramsTest, CompareAsksFirstAboutAWindowOfAMixedProgram)
+{
+    const QString vindre = standIn("Vindre.exe");
+    const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nM30\r\n%\r\n";
+    const QString path = env.path("A.NC");
+    ASSERT_FALSE(test::programOfAKilledSave(path, old).isEmpty());
+    frmMain w;
+    boxes.answer(MbCancel); // the open's question: later
+    w.openDocument(path, "MILL");
+    openProgram(w, "B.NC", "O2\r\n");
+    ASSERT_EQ(boxes.calls().size(), 1u);
+
+    boxes.answer(MbNo);
+    mnuCompare_Click(&w);
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_TRUE(boxes.calls()[1].text.contains("Vill du ändå jämföra texten i fönstret?"));
+    EXPECT_FALSE(QFile::exists(env.tmpPath() + "/1.JTmp"));
+    EXPECT_FALSE(QFile::exists(vindre + ".args"));
+
+    boxes.answer(MbYes);
+    mnuCompare_Click(&w);
+    EXPECT_EQ(argsOf(vindre).size(), 3);
+}
+
 TEST_F(ExternalProgramsTest, FileDatabaseProgram)
 {
     frmMain w;

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     QString path(const QString &name) const { return root_.path() + '/' + name; }
     // The executable the starts run (the built one unless set).
     void setProgram(const QString &program) { program_ = program; }
+    // The starts run without this variable of the session (XDG_RUNTIME_DIR:
+    // a session without a runtime folder of its own).
+    void unsetVariable(const QString &name) { unset_ << name; }
 
     // One start of the program on `display`, in `workFolder`; `boxMs`: how
     // long its message boxes stay up.
@@ -71,6 +75,8 @@ public:
         env.insert("LUMRIK_TEST_BOXMS", QString::number(boxMs));
         env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
+        for (const QString &name : std::as_const(unset_))
+            env.remove(name);
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(workFolder.isEmpty() ? path("work") : workFolder);
         p->setProgram(program_);
@@ -113,6 +119,7 @@ public:
 
 private:
     QTemporaryDir root_;
+    QStringList unset_;
     QString program_ = QStringLiteral(LUMRIK_TEST_PROGRAM);
     std::vector<std::unique_ptr<QProcess>> started_;
 };
@@ -234,6 +241,90 @@ TEST(RealProgram, AnotherDisplayIsAnotherEditor)
     ASSERT_TRUE(s.waitBoxes(1, ":92"));
     EXPECT_TRUE(running(one));
     EXPECT_TRUE(running(two));
+}
+
+// A program of the shop, saved in place by a colleague's editor that was
+// killed in the middle of the write, and in no list of recent files: the
+// next start of the editor tells of it by its name ("Ja", the default, puts
+// the old text back).
+TEST(RealProgram, AStartTellsOfASaveCutShortOfAProgramNotInTheRecentFiles)
+{
+    DesktopSession s;
+    QDir().mkpath(s.path("work/shop"));
+    const QByteArray old = "%\r\nO1000 (GAMMAL)\r\nN10 G0 X0\r\nN20 G1 X100.\r\nM30\r\n%\r\n";
+    const QString program = s.path("work/shop/P.NC");
+    {
+        // The writer is a process of this session.
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(s.path("home/.local/state")));
+        const QByteArray mixed = programOfAKilledSave(program, old);
+        qputenv("XDG_STATE_HOME", state);
+        ASSERT_FALSE(mixed.isEmpty());
+    }
+    QProcess *editor = s.startEditor();
+    ASSERT_TRUE(s.waitBoxes(1));
+    const QString box = s.boxes()[0];
+    EXPECT_TRUE(box.startsWith(QString::fromUtf8("Avbruten sparning\tProgrammet \"%1\" sparades inte färdigt").arg(program)))
+        << box.toStdString();
+    EXPECT_EQ(readFile(program), old);
+    EXPECT_TRUE(running(editor));
+}
+
+// Without a runtime folder of its own the session's temporary folder is the
+// shared one; there a colleague made the folder "lumrik-<uid>" beforehand,
+// open to all (or as his own). It is not used, and the start says why one
+// editor per display cannot be kept. With the runtime folder the same
+// planted folder changes nothing: a second start hands over.
+TEST(RealProgram, AFolderMadeBeforehandInTheSharedTemporaryFolderIsNotUsedAndTheStartSaysWhy)
+{
+    for (const bool otherUser : {false, true}) {
+        if (otherUser && ::getuid() != 0)
+            continue; // giving a folder to another user needs root
+        SCOPED_TRACE(otherUser ? "another user's" : "open to all");
+        DesktopSession s;
+        s.unsetVariable("XDG_RUNTIME_DIR");
+        const QString planted = s.path(QStringLiteral("tmp/lumrik-%1").arg(::getuid()));
+        const QByteArray p = QFile::encodeName(planted);
+        ASSERT_EQ(::mkdir(p.constData(), 0700), 0);
+        if (otherUser)
+            ASSERT_EQ(::chown(p.constData(), 65534, 65534), 0);
+        else
+            ASSERT_EQ(::chmod(p.constData(), 0777), 0);
+        QProcess *editor = s.start({});
+        ASSERT_TRUE(s.waitBoxes(1));
+        const QString box = s.boxes()[0];
+        EXPECT_TRUE(box.contains(QString::fromUtf8("Lumrik kan inte hålla ett enda fönster per skärm."))) << box.toStdString();
+        EXPECT_TRUE(box.contains(planted));
+        EXPECT_TRUE(box.contains(otherUser ? QString::fromUtf8("inte av dig") : QStringLiteral("rättigheter 0777")));
+        EXPECT_TRUE(running(editor));
+        EXPECT_TRUE(QDir(planted).isEmpty());
+    }
+    DesktopSession s;
+    const QString planted = s.path(QStringLiteral("tmp/lumrik-%1").arg(::getuid()));
+    ASSERT_EQ(::mkdir(QFile::encodeName(planted).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0777), 0);
+    QProcess *editor = s.startEditor();
+    s.handOver({"saknas.nc"});
+    ASSERT_TRUE(s.waitBoxes(1));
+    EXPECT_TRUE(s.boxes()[0].contains(s.path("work/saknas.nc"))); // handed over, told by the editor
+    EXPECT_TRUE(running(editor));
+    EXPECT_TRUE(QDir(planted).isEmpty());
+}
+
+// The instance lock cannot be had (its name is taken by a folder): the start
+// becomes an editor all the same, and says that one editor per display
+// cannot be kept.
+TEST(RealProgram, AStartWithoutTheInstanceLockSaysSo)
+{
+    DesktopSession s;
+    ASSERT_TRUE(QDir().mkpath(s.path("runtime/lumrik32-_93.lock")));
+    QProcess *editor = s.start({}, ":93");
+    ASSERT_TRUE(s.waitBoxes(1, ":93"));
+    const QString box = s.boxes(":93")[0];
+    EXPECT_TRUE(box.contains(QString::fromUtf8("Lumrik kan inte hålla ett enda fönster per skärm: låsfilen")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(s.path("runtime/lumrik32-_93.lock")));
+    EXPECT_TRUE(running(editor));
 }
 
 // The editor of this test process, started by the real start-up, with its

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace lumrik;
 
 namespace {
@@ -99,6 +101,29 @@ TEST_F(PrintCommandsTest, PrintFollowsTheActiveDocument)
     EXPECT_TRUE(QFile::exists(printed[1]));
     EXPECT_TRUE(boxes.calls().empty());
     EXPECT_TRUE(errors.empty());
+}
+
+// The window of a program whose save was cut short (its question put off
+// when it was opened) is printed only after a "Ja".
+TEST_F(PrintCommandsTest, PrintAsksFirstAboutAWindowOfAMixedProgram)
+{
+    frmMain w;
+    installPrintCommands(&w);
+    const QString path = env.path("ncprog/P1.NC");
+    ASSERT_FALSE(test::programOfAKilledSave(path, "%\r\nO1 (GAMMAL)\r\nN10 G0 X1\r\nN20 G1 X2\r\nM30\r\n%\r\n").isEmpty());
+    boxes.answer(MbCancel);
+    ASSERT_NE(w.openDocument(path, "MILL"), nullptr);
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    boxes.answer(MbNo);
+    w.menuAction("mnuFilePrint")->trigger();
+    ASSERT_TRUE(test::untilLongWorkIsOver());
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_TRUE(boxes.calls()[1].text.contains("Vill du ändå skriva ut texten i fönstret?"));
+    EXPECT_TRUE(printed.isEmpty());
+    boxes.answer(MbYes);
+    w.menuAction("mnuFilePrint")->trigger();
+    ASSERT_TRUE(test::untilLongWorkIsOver());
+    EXPECT_EQ(printed.size(), 1);
 }
 
 TEST_F(PrintCommandsTest, MarginsOutOfRangeAreReported)

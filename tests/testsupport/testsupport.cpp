@@ -3,6 +3,7 @@
 #include "core/progress.h"
 #include <QTest>
 
+#include "core/atomicfile.h"
 #include "core/globals.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,6 +35,35 @@ TempEnv::~TempEnv()
 {
     gsDataPath = oldData_;
     gsTmpPath = oldTmp_;
+}
+
+bool killSaveInPlace(const QString &path, const QByteArray &bytes, int step)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        setInPlaceStepHook([step, n = 0](InPlaceStep) mutable {
+            if (++n == step)
+                ::raise(SIGKILL);
+        });
+        try {
+            writeFileAtomic(path, bytes);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+QByteArray programOfAKilledSave(const QString &path, const QByteArray &old)
+{
+    const QByteArray fresh = "%\r\nO1 (NY)\r\n%\r\n";
+    if (old.size() <= fresh.size() || !QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, old)
+        || ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + "-ARKIV").constData()) != 0
+        || !killSaveInPlace(path, fresh))
+        return {};
+    const QByteArray mixed = readFile(path);
+    return mixed.startsWith(fresh) && mixed != fresh && mixed != old ? mixed : QByteArray();
 }
 
 FileSizeLimit::FileSizeLimit(qint64 bytes)
@@ -73,6 +103,8 @@ QProcessEnvironment sessionEnvironment(const QString &root)
     env.insert("HOME", root + "/home");
     env.insert("XDG_DATA_HOME", root + "/home/.local/share");
     env.insert("XDG_CONFIG_HOME", root + "/home/.config");
+    env.insert("XDG_CACHE_HOME", root + "/home/.cache");
+    env.insert("XDG_STATE_HOME", root + "/home/.local/state");
     env.insert("XDG_RUNTIME_DIR", root + "/runtime");
     env.insert("TMPDIR", root + "/tmp");
     env.insert("LUMRIK_DATA", root + "/data");

@@ -84,6 +84,19 @@ private:
     bool active_ = false;
 };
 
+// Saves `bytes` in place into `path` (which must be written in place: a
+// second name, or a folder that may not be written in) in a child process
+// that is killed after `step` steps of the writer (3: the first piece of
+// the new text is written, the file not yet cut). True when the child was
+// killed; the file then holds what the writer had done.
+bool killSaveInPlace(const QString &path, const QByteArray &bytes, int step = 3);
+// A program whose save in place was killed in the middle: `old` is written
+// to `path` with a second name beside it ("<path>-ARKIV", so that a save goes
+// in place), then a save of the shorter text "%", "O1 (NY)", "%" is killed
+// after its first piece. The file's bytes afterwards, new text followed by
+// old; empty when that could not be made.
+QByteArray programOfAKilledSave(const QString &path, const QByteArray &old);
+
 // Answers message boxes without a display and remembers what was asked.
 // Without a queued answer the box's default button is taken.
 class MsgBoxRecorder {
