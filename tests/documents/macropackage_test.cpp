@@ -174,14 +174,36 @@ TEST_F(MacroPackageTest, BrokenPackagesAreRefusedBeforeAnythingIsCopied)
     EXPECT_FALSE(visible[0]);
 }
 
-TEST_F(MacroPackageTest, PackageWithoutTemplatesIsImportedAsItStands)
+TEST_F(MacroPackageTest, OnlyTheDescriptionTemplatesPicturesAndListedFilesAreCopiedNeverAHiddenOne)
 {
-    const auto r = RkImportMacroPackage(package("bare", ini("Macron\\Bar", "BAR"), {"LASMIG.TXT"}), menu);
+    // A package without templates is imported as it stands: its description.
+    auto r = RkImportMacroPackage(package("bare", ini("Macron\\Bar", "BAR"), {"LASMIG.TXT"}), menu);
     EXPECT_EQ(r.outcome, MacroImportResult::Imported);
     EXPECT_EQ(r.entry, 0);
-    EXPECT_EQ(test::readFile(env.path("Macron/Bar/LASMIG.TXT")), "innehåll LASMIG.TXT");
+    EXPECT_EQ(r.count, 1);
+    EXPECT_TRUE(QFileInfo::exists(env.path("Macron/Bar/MACRO.INI")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Bar/LASMIG.TXT")));
     EXPECT_EQ(setting("0_NAMN"), "BAR");
     EXPECT_TRUE(visible[0]);
+
+    // What else goes is named in section "FILES"; a hidden file (a shell's
+    // start file among them) never goes, listed or not.
+    const QString dir = package("lista", ini("Macron\\Lista", "LISTA") + "[FILES]\r\n1=lasmig.txt\r\n2=VERKTYG.DAT\r\n",
+                                {"BORR.NCM", "BILD.PNG", "LASMIG.TXT", "VERKTYG.DAT", "ANNAT.TXT", ".bashrc", ".ssh.NCM"});
+    r = RkImportMacroPackage(dir, menu);
+    EXPECT_EQ(r.outcome, MacroImportResult::Imported);
+    EXPECT_EQ(r.count, 5);
+    const QStringList copied = QDir(env.path("Macron/Lista")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(copied, (QStringList{"BILD.PNG", "BORR.NCM", "LASMIG.TXT", "MACRO.INI", "VERKTYG.DAT"}));
+
+    for (const QByteArray &listed : {QByteArray(".bashrc"), QByteArray("../X.NCM"), QByteArray("SAKNAS.TXT")}) {
+        boxes.clear();
+        const QString bad = package("dold" + QString::number(qHash(listed)),
+                                    ini("Macron\\Dold", "DOLD") + "[FILES]\r\n1=" + listed + "\r\n", {"A.NCM", ".bashrc"});
+        EXPECT_EQ(RkImportMacroPackage(bad, menu).outcome, MacroImportResult::Invalid) << listed.constData();
+        EXPECT_TRUE(boxes.saw("MACRO.INI nämner")) << listed.constData();
+        EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Dold")));
+    }
 }
 
 TEST_F(MacroPackageTest, ProgramFolderTokenInsideIsAccepted)
@@ -325,12 +347,8 @@ TEST_F(MacroPackageTest, CopyRollsBackEverythingOnAFailureHalfWay)
     MacroFileCopy copy(src, env.path("Macron/X"), {"A.NCM", "B.NCM", "C.NCM"});
     EXPECT_EQ(copy.existingInTarget(), (QStringList{"A.NCM", "B.NCM"}));
     int renames = 0;
-    copy.renameFile = [&](const QString &from, const QString &to) {
-        // A, then B set aside and B placed; C fails.
-        if (++renames == 5)
-            return false;
-        return QFile::rename(from, to);
-    };
+    // A, then B set aside and B placed; C fails.
+    copy.mayRename = [&](const QString &, const QString &) { return ++renames != 5; };
     ASSERT_TRUE(copy.stage());
     EXPECT_FALSE(copy.commit());
     EXPECT_FALSE(copy.error().isEmpty());
@@ -346,7 +364,7 @@ TEST_F(MacroPackageTest, FailedStageRemovesTheFoldersItMade)
     const QString src = package("src", QByteArray(), {"A.NCM", "B.NCM"});
     MacroFileCopy copy(src, env.path("Macron/Ny/Djup"), {"A.NCM", "B.NCM"});
     int copies = 0;
-    copy.copyFile = [&](const QString &from, const QString &to) { return ++copies < 2 && QFile::copy(from, to); };
+    copy.mayCopy = [&](const QString &) { return ++copies < 2; };
     EXPECT_FALSE(copy.stage());
     EXPECT_FALSE(QFileInfo::exists(env.path("Macron")));
 }
@@ -404,7 +422,7 @@ TEST_F(MacroPackageTest, APackageWritesOnlyIntoAFolderOfItsOwn)
 
 TEST_F(MacroPackageTest, CopiesAreNeverExecutableAndLinksInAPackageAreRefused)
 {
-    const QString dir = package("x", ini("Macron\\Exe", "EXE"), {"BORR.NCM", "Skript.sh"});
+    const QString dir = package("x", ini("Macron\\Exe", "EXE") + "[FILES]\r\n1=Skript.sh\r\n", {"BORR.NCM", "Skript.sh"});
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/Skript.sh").constData(), 04755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/BORR.NCM").constData(), 0777), 0);
     const auto r = RkImportMacroPackage(dir, menu);
