@@ -142,6 +142,10 @@ OpenedFile RkOpenChecked(const QString &path, LinkRule rule = LinkRule::OwnFiles
 bool RkReadChecked(const QString &path, qint64 limit, QByteArray &out, QString *why = nullptr,
                    int *error = nullptr, LinkRule rule = LinkRule::OwnFiles);
 
+// Copies what is left to read of `from` into `to`; false with errno set
+// when a read or a write fails.
+bool RkCopyContents(int from, int to);
+
 // Renames `from` in the folder `fromDir` to `to` in `toDir`, never over an
 // existing entry. 0 or the errno of the failure (EEXIST when `to` is taken).
 int RkRenameNoReplaceAt(int fromDir, const char *from, int toDir, const char *to);

@@ -189,26 +189,6 @@ std::shared_ptr<MacroTarget> findTarget(const QStringList &parts)
 
 QStringList splitRelative(const QString &relative) { return relative.split(u'/', Qt::SkipEmptyParts); }
 
-// Copies the bytes of `in` into the new file `out`.
-bool copyBytes(int in, int out)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-    }
-}
 
 }
 
@@ -439,7 +419,7 @@ bool MacroFileCopy::copyOne(const Item &item, int index)
     Fd out(dst_->createFile(item.staged, 0666));
     if (out.fd < 0)
         return false;
-    return copyBytes(in.fd.fd, out.fd) && out.close();
+    return RkCopyContents(in.fd.fd, out.fd) && out.close();
 }
 
 bool MacroFileCopy::stage()
