@@ -7,9 +7,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lumrik::test {
@@ -85,6 +89,47 @@ private:
     void (*oldHandler_)(int) = nullptr;
     bool handlerSet_ = false;
     bool active_ = false;
+};
+
+// While it lives, a thread of its own puts the files `first` and `second` in
+// turn at `name` (a fresh hard link of each, renamed over it), as another
+// user's program could in a loop; a named pipe among them stays one pipe.
+class NameSwapper {
+public:
+    NameSwapper(const QString &name, const QString &first, const QString &second);
+    ~NameSwapper();
+    NameSwapper(const NameSwapper &) = delete;
+    NameSwapper &operator=(const NameSwapper &) = delete;
+    int swaps() const { return swaps_; }
+    // Waits until `n` more swaps were made (a generous ceiling); false when
+    // they were not.
+    bool waitForSwaps(int n) const;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
+// Watches work that must never wait on the named pipe `pipe`: when done() has
+// not come within `seconds`, the pipe is opened for writing and closed again
+// until it has, so that a read held by the pipe ends and the test fails
+// instead of hanging. rescued() tells whether that was needed.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString &pipe, int seconds = 120);
+    ~PipeWatch();
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+    void done();
+    bool rescued() const { return rescued_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> rescued_{false};
+    std::thread thread_;
 };
 
 // Answers message boxes without a display and remembers what was asked.
