@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumrik;
 
@@ -446,4 +448,117 @@ TEST_F(MacroPackageTest, CopiesAreNeverExecutableAndLinksInAPackageAreRefused)
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_TRUE(boxes.calls()[0].text.contains(QString::fromUtf8("NYCKEL.NCM är en länk")));
     EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Lank")));
+}
+
+namespace {
+constexpr uid_t kColleague = 4343;
+
+// Answers every box ("Ja" to a question) and keeps its text; at the box whose
+// text holds `at`, first does `swap`, as a colleague could while the
+// question is open.
+struct AtTheQuestion {
+    AtTheQuestion(const QString &at, std::function<void()> swap)
+    {
+        setMsgBoxHook([=, this](const MsgBoxCall &call) {
+            texts << call.text;
+            if (call.text.contains(at) && !done) {
+                done = true;
+                swap();
+            }
+            return int(call.buttons == MbButtons::YesNo ? MbYes : MbOk);
+        });
+    }
+    ~AtTheQuestion() { setMsgBoxHook({}); }
+    bool saw(const QString &part) const { return texts.join('\n').contains(part); }
+    bool done = false;
+    QStringList texts;
+};
+
+// `folder` moved away (to folder & "-flyttad"), the colleague's link to
+// `elsewhere` in its place.
+void swapForLink(const QString &folder, const QString &elsewhere)
+{
+    ASSERT_TRUE(QDir().rename(folder, folder + "-flyttad"));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), kColleague, kColleague), 0);
+    }
+}
+
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+}
+
+TEST_F(MacroPackageTest, AFolderSwappedForALinkWhileTheQuestionIsOpenGetsNothingAndNeitherDoesTheLinksTarget)
+{
+    // The operator's home, where the colleague's link will lead.
+    const QString home = env.path("hem");
+    env.write("hem/.bashrc", "egen");
+    // The upgrade's question, and the question of an import into a folder
+    // that holds files of the package's names.
+    for (const bool upgrade : {true, false}) {
+        env.write("lumrik32.INI", upgrade ? "[MACRO]\r\n0_NAMN=PKG\r\n0_PATH=Macron\\Pkg\r\n" : "[Settings]\r\n");
+        captions[0] = upgrade ? "PKG" : "Standard";
+        QFile::remove(env.path("Macron/Pkg"));
+        QDir(env.path("Macron")).removeRecursively();
+        env.write("Macron/Pkg/BORR.NCM", "gammal");
+        const QString dir = package(upgrade ? "upp" : "ny", ini("Macron\\Pkg", "PKG"), {"BORR.NCM"});
+        test::writeFile(dir + "/.bashrc", "kollegans");
+        const QByteArray before = settings();
+        AtTheQuestion question(upgrade ? "uppgradera??" : "Vill du skriva över dem?",
+                               [&] { swapForLink(env.path("Macron/Pkg"), home); });
+        const auto r = RkImportMacroPackage(dir, menu);
+        EXPECT_TRUE(question.done) << upgrade;
+        EXPECT_EQ(r.outcome, MacroImportResult::Failed) << upgrade;
+        EXPECT_TRUE(question.saw("har flyttats, tagits bort eller bytts ut")) << question.texts.join('\n').toStdString();
+        EXPECT_EQ(test::readFile(home + "/.bashrc"), "egen");
+        EXPECT_EQ(everything(home), QStringList{".bashrc"});
+        // Nor is anything copied into the folder that was moved away.
+        EXPECT_EQ(everything(env.path("Macron/Pkg-flyttad")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::readFile(env.path("Macron/Pkg-flyttad/BORR.NCM")), "gammal");
+        EXPECT_EQ(settings(), before);
+    }
+}
+
+TEST_F(MacroPackageTest, APackageFileSwappedWhileTheQuestionIsOpenIsNotCopiedAndNothingWaitsOnAPipe)
+{
+    const QString secret = env.write("hem/hemligt.txt", "lösenord");
+    for (const bool pipe : {false, true}) {
+        env.write("lumrik32.INI", "[MACRO]\r\n0_NAMN=PKG\r\n0_PATH=Macron\\Pkg\r\n");
+        captions[0] = "PKG";
+        QDir(env.path("Macron")).removeRecursively();
+        env.write("Macron/Pkg/BORR.NCM", "gammal");
+        const QString dir = package(pipe ? "ror" : "lank", ini("Macron\\Pkg", "PKG"), {"BORR.NCM", "FICKA.NCM"});
+        const QString swapped = dir + "/FICKA.NCM";
+        std::unique_ptr<test::PipeWatch> watch;
+        AtTheQuestion question("uppgradera??", [&] {
+            QFile::remove(swapped);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(swapped).constData(), 0666), 0);
+                watch = std::make_unique<test::PipeWatch>(swapped);
+            } else {
+                ASSERT_TRUE(QFile::link(secret, swapped));
+            }
+        });
+        const auto r = RkImportMacroPackage(dir, menu);
+        if (watch) {
+            watch->done();
+            EXPECT_FALSE(watch->rescued());
+        }
+        EXPECT_EQ(r.outcome, MacroImportResult::Failed);
+        EXPECT_TRUE(question.saw("FICKA.NCM i paketet har bytts ut")) << question.texts.join('\n').toStdString();
+        EXPECT_EQ(everything(env.path("Macron/Pkg")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::readFile(env.path("Macron/Pkg/BORR.NCM")), "gammal");
+    }
+    // A pipe there from the start makes the package invalid, without a wait.
+    const QString dir = package("ror2", ini("Macron\\Ror", "ROR"), {"BORR.NCM"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/FICKA.NCM").constData(), 0666), 0);
+    test::PipeWatch watch(dir + "/FICKA.NCM");
+    test::MsgBoxRecorder told; // the questions' answerer is gone
+    EXPECT_EQ(RkImportMacroPackage(dir, menu).outcome, MacroImportResult::Invalid);
+    watch.done();
+    EXPECT_FALSE(watch.rescued());
+    EXPECT_TRUE(told.saw("FICKA.NCM är ingen vanlig fil"));
 }
