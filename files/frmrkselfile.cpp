@@ -180,9 +180,17 @@ bool frmRkSelFile::checkShownFolder()
     if (telling_)
         return false;
     const QString root = FoTrVi->RootFolder();
-    const bool rootGone = !homeFallback_ && !root.isEmpty() && !RkFolderReadable(root);
-    QString gone = rootGone ? root : QString();
-    QString why;
+    QString gone, why;
+    bool rootGone = false;
+    if (!homeFallback_ && !root.isEmpty()) {
+        const OpenedFolder top(RkNativePath(root));
+        if (!top.isOpen()) {
+            rootGone = true;
+            gone = root;
+            if (top.error() == EPERM)
+                why = top.problem(); // a link that is not followed
+        }
+    }
     if (gone.isEmpty() && !sCurrentPath.isEmpty()) {
         const OpenedFolder now(RkNativePath(sCurrentPath));
         if (!now.isOpen()) {
