@@ -22,30 +22,7 @@ using namespace lumrik;
 using namespace lumrik::test;
 
 namespace {
-constexpr uid_t kColleague = 4343;
-
 QByteArray bytes(const QString &path) { return QFile::encodeName(path); }
-
-// The colleague's link (when run as root: of another user).
-void colleaguesLink(const QString &target, const QString &at)
-{
-    ASSERT_TRUE(QFile::link(target, at));
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::lchown(bytes(at).constData(), kColleague, kColleague), 0);
-    }
-}
-
-// `folder` moved away (to folder & "-flyttad"), a link to `elsewhere` in its place.
-void swapForLink(const QString &folder, const QString &elsewhere)
-{
-    ASSERT_TRUE(QDir().rename(folder, folder + "-flyttad"));
-    colleaguesLink(elsewhere, folder);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 }
 
 TEST(OpenedFolder, EverythingAfterTheOpenGoesToTheFolderThatWasOpened)
@@ -60,7 +37,7 @@ TEST(OpenedFolder, EverythingAfterTheOpenGoesToTheFolderThatWasOpened)
     ASSERT_TRUE(folder.isOpen());
     EXPECT_TRUE(folder.stillAtPath());
 
-    swapForLink(prog, work);
+    ASSERT_TRUE(swapFolderForLink(prog, work));
     EXPECT_FALSE(folder.stillAtPath());
     EXPECT_EQ(folder.removeFile("T1.NC"), 0);
     EXPECT_EQ(folder.rename("T2.NC", "T3.NC"), 0);
@@ -74,9 +51,9 @@ TEST(OpenedFolder, EverythingAfterTheOpenGoesToTheFolderThatWasOpened)
     EXPECT_EQ(text, "delad T2");
 
     // The operator's own folder, where the link leads, is as it was.
-    EXPECT_EQ(entries(work), (QStringList{"T1.NC", "T2.NC"}));
+    EXPECT_EQ(allEntries(work), (QStringList{"T1.NC", "T2.NC"}));
     EXPECT_EQ(readFile(work + "/T1.NC"), "egen T1");
-    EXPECT_EQ(entries(prog + "-flyttad"), (QStringList{"NY", "NY.NC", "T3.NC"}));
+    EXPECT_EQ(allEntries(prog + "-flyttad"), (QStringList{"NY", "NY.NC", "T3.NC"}));
     // A folder made in it is entered without following anything.
     EXPECT_TRUE(folder.openFolder("NY").isOpen());
     EXPECT_EQ(folder.openFolder("saknas").error(), ENOENT);
@@ -135,8 +112,8 @@ TEST(OpenedFolder, AColleaguesLinkInASharedFolderIsNeverFollowed)
     const QString shared = env.path("shared");
     ASSERT_TRUE(QDir().mkpath(shared));
     ASSERT_EQ(::chmod(bytes(shared).constData(), 01777), 0);
-    colleaguesLink(env.path("home/work"), shared + "/ncprog");
-    colleaguesLink(env.path("home/.profile"), shared + "/lumrik32.INI");
+    ASSERT_TRUE(colleaguesLink(env.path("home/work"), shared + "/ncprog"));
+    ASSERT_TRUE(colleaguesLink(env.path("home/.profile"), shared + "/lumrik32.INI"));
 
     const OpenedFolder folder(shared + "/ncprog");
     EXPECT_FALSE(folder.isOpen());
@@ -175,7 +152,7 @@ TEST(OpenedFolder, AFolderSwappedForALinkInALoopIsNeverEnteredThroughTheLink)
             // The link is the colleague's from the start, and put in place whole.
             ::unlink(link.constData());
             if (::symlink(target.constData(), link.constData()) == 0
-                && ::lchown(link.constData(), kColleague, kColleague) == 0
+                && ::lchown(link.constData(), kColleagueUid, kColleagueUid) == 0
                 && ::rename(name.constData(), aside.constData()) == 0)
                 ::rename(link.constData(), name.constData());
             std::this_thread::yield();

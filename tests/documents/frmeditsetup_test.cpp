@@ -473,9 +473,7 @@ TEST_F(EditSetupTest, AnUpgradeWhoseFolderBecomesALinkWhileTheQuestionIsUpWrites
     test::answerEachModal<QMessageBox>(&answerer, [&](QMessageBox *box) {
         seen << box->text();
         if (box->text().contains("uppgradera??")) {
-            const QString folder = env.path("Macron/Pkg");
-            ASSERT_TRUE(QDir().rename(folder, folder + "-flyttad"));
-            ASSERT_TRUE(QFile::link(home, folder));
+            ASSERT_TRUE(test::swapFolderForLink(env.path("Macron/Pkg"), home));
             box->button(QMessageBox::Yes)->click();
         } else {
             box->button(QMessageBox::Ok)->click();

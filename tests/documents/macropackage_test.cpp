@@ -451,8 +451,6 @@ TEST_F(MacroPackageTest, CopiesAreNeverExecutableAndLinksInAPackageAreRefused)
 }
 
 namespace {
-constexpr uid_t kColleague = 4343;
-
 // Answers every box ("Ja" to a question) and keeps its text; at the box whose
 // text holds `at`, first does `swap`, as a colleague could while the
 // question is open.
@@ -474,21 +472,6 @@ struct AtTheQuestion {
     QStringList texts;
 };
 
-// `folder` moved away (to folder & "-flyttad"), the colleague's link to
-// `elsewhere` in its place.
-void swapForLink(const QString &folder, const QString &elsewhere)
-{
-    ASSERT_TRUE(QDir().rename(folder, folder + "-flyttad"));
-    ASSERT_TRUE(QFile::link(elsewhere, folder));
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::lchown(QFile::encodeName(folder).constData(), kColleague, kColleague), 0);
-    }
-}
-
-QStringList everything(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 }
 
 TEST_F(MacroPackageTest, AFolderSwappedForALinkWhileTheQuestionIsOpenGetsNothingAndNeitherDoesTheLinksTarget)
@@ -508,15 +491,15 @@ TEST_F(MacroPackageTest, AFolderSwappedForALinkWhileTheQuestionIsOpenGetsNothing
         test::writeFile(dir + "/.bashrc", "kollegans");
         const QByteArray before = settings();
         AtTheQuestion question(upgrade ? "uppgradera??" : "Vill du skriva över dem?",
-                               [&] { swapForLink(env.path("Macron/Pkg"), home); });
+                               [&] { ASSERT_TRUE(test::swapFolderForLink(env.path("Macron/Pkg"), home)); });
         const auto r = RkImportMacroPackage(dir, menu);
         EXPECT_TRUE(question.done) << upgrade;
         EXPECT_EQ(r.outcome, MacroImportResult::Failed) << upgrade;
         EXPECT_TRUE(question.saw("har flyttats, tagits bort eller bytts ut")) << question.texts.join('\n').toStdString();
         EXPECT_EQ(test::readFile(home + "/.bashrc"), "egen");
-        EXPECT_EQ(everything(home), QStringList{".bashrc"});
+        EXPECT_EQ(test::allEntries(home), QStringList{".bashrc"});
         // Nor is anything copied into the folder that was moved away.
-        EXPECT_EQ(everything(env.path("Macron/Pkg-flyttad")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::allEntries(env.path("Macron/Pkg-flyttad")), QStringList{"BORR.NCM"});
         EXPECT_EQ(test::readFile(env.path("Macron/Pkg-flyttad/BORR.NCM")), "gammal");
         EXPECT_EQ(settings(), before);
     }
@@ -549,7 +532,7 @@ TEST_F(MacroPackageTest, APackageFileSwappedWhileTheQuestionIsOpenIsNotCopiedAnd
         }
         EXPECT_EQ(r.outcome, MacroImportResult::Failed);
         EXPECT_TRUE(question.saw("FICKA.NCM i paketet har bytts ut")) << question.texts.join('\n').toStdString();
-        EXPECT_EQ(everything(env.path("Macron/Pkg")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::allEntries(env.path("Macron/Pkg")), QStringList{"BORR.NCM"});
         EXPECT_EQ(test::readFile(env.path("Macron/Pkg/BORR.NCM")), "gammal");
     }
     // A pipe there from the start makes the package invalid, without a wait.

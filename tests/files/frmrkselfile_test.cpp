@@ -1030,15 +1030,6 @@ TEST_F(SelFileTest, AMovedSelectorLeavesItsPlacementForTheNextOne)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-namespace {
-constexpr uid_t kColleague = 4343;
-
-QStringList everything(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-}
-
 // The list shows the shared folder; before the operator's command (or while
 // the rename's edit is open) the colleague moves it away and puts a link to
 // the operator's own folder in its place. Delete, rename and the clean-up
@@ -1050,8 +1041,8 @@ TEST_F(SelFileTest, DeleteRenameAndCleanUpAfterTheShownFolderWasSwappedActNowher
     const QString work = env.path("home/work");
     for (const char *name : {"O1000.NC", "O1000.001", "NY.NC"})
         env.write(QString("home/work/") + name, "egen");
-    const QStringList own = everything(work);
-    const QStringList shown = everything(prog);
+    const QStringList own = test::allEntries(work);
+    const QStringList shown = test::allEntries(prog);
     // A shared parent folder (as root: the link is the colleague's, and is
     // not even followed), and a plain one.
     const bool root = ::geteuid() == 0;
@@ -1066,11 +1057,7 @@ TEST_F(SelFileTest, DeleteRenameAndCleanUpAfterTheShownFolderWasSwappedActNowher
             f.lstViewFiles->setFocus();
             if (action == "döp om")
                 f.mnuRename_Click(); // the edit is open while the folder is swapped
-            ASSERT_TRUE(QDir().rename(prog, prog + "-flyttad"));
-            ASSERT_TRUE(QFile::link(work, prog));
-            if (root) {
-                ASSERT_EQ(::lchown(QFile::encodeName(prog).constData(), kColleague, kColleague), 0);
-            }
+            ASSERT_TRUE(test::swapFolderForLink(prog, work));
             bool dialog = false;
             if (action == "radera") {
                 boxes.answer(MbYes);
@@ -1090,9 +1077,9 @@ TEST_F(SelFileTest, DeleteRenameAndCleanUpAfterTheShownFolderWasSwappedActNowher
             EXPECT_FALSE(boxes.saw("papperskorgen?")) << action.toStdString();
             EXPECT_FALSE(dialog);
             EXPECT_TRUE(shownNames(f).isEmpty()) << action.toStdString();
-            EXPECT_EQ(everything(work), own) << action.toStdString();
+            EXPECT_EQ(test::allEntries(work), own) << action.toStdString();
             EXPECT_EQ(lumrik::test::readFile(work + "/O1000.NC"), "egen");
-            EXPECT_EQ(everything(prog + "-flyttad"), shown) << action.toStdString();
+            EXPECT_EQ(test::allEntries(prog + "-flyttad"), shown) << action.toStdString();
             QFile::remove(prog);
             ASSERT_TRUE(QDir().rename(prog + "-flyttad", prog));
         }

@@ -295,4 +295,21 @@ void PipeWatch::done()
     wake_.notify_all();
 }
 
+bool colleaguesLink(const QString &target, const QString &at)
+{
+    if (!QFile::link(target, at))
+        return false;
+    return ::geteuid() != 0 || ::lchown(QFile::encodeName(at).constData(), kColleagueUid, kColleagueUid) == 0;
+}
+
+bool swapFolderForLink(const QString &folder, const QString &elsewhere)
+{
+    return QDir().rename(folder, folder + QStringLiteral("-flyttad")) && colleaguesLink(elsewhere, folder);
+}
+
+QStringList allEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }

@@ -91,6 +91,17 @@ private:
     bool active_ = false;
 };
 
+// The user the tests take for a colleague who can write the shared folders.
+inline constexpr unsigned kColleagueUid = 4343;
+// A link to `target` at `at`, the colleague's when run as root; false when it
+// could not be made so.
+bool colleaguesLink(const QString &target, const QString &at);
+// `folder` moved away (to `folder` & "-flyttad") and the colleague's link to
+// `elsewhere` put in its place; false when that could not be done.
+bool swapFolderForLink(const QString &folder, const QString &elsewhere);
+// Every entry of a folder, hidden ones too, by name.
+QStringList allEntries(const QString &folder);
+
 // While it lives, a thread of its own puts the files `first` and `second` in
 // turn at `name` (a fresh hard link of each, renamed over it), as another
 // user's program could in a loop; a named pipe among them stays one pipe.
