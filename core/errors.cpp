@@ -151,6 +151,7 @@ QString RkSystemErrorText(int errnum)
     case EBUSY:
     case ETXTBSY: return QStringLiteral("Filen används");
     case EXDEV: return QStringLiteral("Filen kan inte flyttas mellan olika diskar");
+    case ENXIO: return QStringLiteral("Det är ingen vanlig fil (utan till exempel en namngiven pipe eller en enhet)");
     case 0: return QStringLiteral("Okänt fel");
     default: return QStringLiteral("Systemfel %1").arg(errnum);
     }

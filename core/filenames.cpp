@@ -2,6 +2,8 @@
 
 #include "core/atomicfile.h"
 #include "core/codepage.h"
+#include "core/errors.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 
 #include <QDir>
@@ -119,23 +121,48 @@ QString RkShownName(const QString &path)
     return out;
 }
 
-bool RkOpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+bool RkOpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why)
 {
+    if (!(mode & QIODevice::WriteOnly)) {
+        // A read: the file opened once, never blocking, never through a link
+        // another user put in a shared folder, and only a regular file.
+        OpenedFile f = RkOpenChecked(path, LinkRule::SharedFolders);
+        if (!f.isOpen()) {
+            // A link refused is told by its own sentence, which names it.
+            if (why)
+                *why = f.error == EPERM || f.error == ELOOP ? f.problem : RkSystemErrorText(f.error);
+            errno = f.error;
+            return false;
+        }
+        if (!file.open(f.fd.fd, mode, QFileDevice::AutoCloseHandle)) {
+            if (why)
+                *why = RkFileErrorText(file);
+            errno = EIO;
+            return false;
+        }
+        f.fd.fd = -1; // the QFile closes it
+        return true;
+    }
     if (!RkHasKeptBytes(path)) {
         file.setFileName(RkNativePath(path));
-        return file.open(mode);
+        if (file.open(mode))
+            return true;
+        if (why)
+            *why = RkFileErrorText(file);
+        return false;
     }
     int flags = O_CLOEXEC | O_NOCTTY;
-    const bool write = mode & QIODevice::WriteOnly;
-    flags |= write ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    if (write)
-        flags |= O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0)
-                 | ((mode & QIODevice::Truncate) || !(mode & (QIODevice::ReadOnly | QIODevice::Append)) ? O_TRUNC : 0);
+    flags |= (mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY;
+    flags |= O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0)
+             | ((mode & QIODevice::Truncate) || !(mode & (QIODevice::ReadOnly | QIODevice::Append)) ? O_TRUNC : 0);
     const int fd = ::open(RkPathBytes(path).constData(), flags, 0666);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (fd < 0 || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        const int e = fd < 0 ? errno : EIO;
+        if (fd >= 0)
+            ::close(fd);
+        if (why)
+            *why = RkSystemErrorText(e);
+        errno = e;
         return false;
     }
     return true;
@@ -164,27 +191,9 @@ QDateTime RkFileModified(const QString &path)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
 }
 
-namespace {
-
-// rename() that never replaces an existing entry.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without that kind of rename: asked first.
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
-}
-
 int RkRenamePath(const QString &from, const QString &to)
 {
-    return renameNoReplace(RkPathBytes(from), RkPathBytes(to));
+    return RkRenameNoReplaceAt(AT_FDCWD, RkPathBytes(from).constData(), AT_FDCWD, RkPathBytes(to).constData());
 }
 
 QByteArray RkFolderBytes(const QByteArray &path)

@@ -35,8 +35,11 @@ bool RkHasKeptBytes(const QString &path);
 QString RkShownName(const QString &path);
 
 // Opens a file by its path, kept bytes included (as QFile::open does for
-// other paths; a write creates the file).
-bool RkOpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode);
+// other paths; a write creates the file). A read goes through
+// RkOpenChecked (openedfolder.h): never blocking, only a regular file, never
+// through a link another user put in a shared folder. `why` receives the
+// reason of a failure in Swedish.
+bool RkOpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why = nullptr);
 // A regular file (a link to one counts) exists at the path; its time of last
 // change (invalid when none).
 bool RkIsFile(const QString &path);

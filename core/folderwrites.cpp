@@ -1,8 +1,7 @@
 #include "core/folderwrites.h"
 
 #include "core/filenames.h"
-
-#include <QFile>
+#include "core/openedfolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,65 +16,61 @@ bool RkNameTaken(const QString &path)
     return ::lstat(RkPathBytes(path).constData(), &st) == 0;
 }
 
+namespace {
+
+// The folder a path lies in, by the rule for the program's own files, and
+// the path's last part.
+OpenedFolder folderOf(const QString &path, QString &name)
+{
+    const QByteArray p = RkPathBytes(path);
+    const qsizetype slash = p.lastIndexOf('/');
+    name = RkDecodeName(p.mid(slash + 1));
+    return OpenedFolder(RkDecodeName(RkFolderBytes(p)), LinkRule::OwnFiles);
+}
+
+}
+
 int RkCreateNewFile(const QString &path, mode_t mode)
 {
-    return ::open(RkPathBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    QString name;
+    const OpenedFolder folder = folderOf(path, name);
+    if (!folder.isOpen()) {
+        errno = folder.error();
+        return -1;
+    }
+    return folder.createFile(name, mode);
 }
 
 int RkOpenForAppend(const QString &path)
 {
-    const QByteArray p = RkPathBytes(path);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // A plain file first, without following anything.
-        int fd = ::open(p.constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0)
-            return fd;
-        if (errno == ENOENT) {
-            fd = ::open(p.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0 || errno != EEXIST)
-                return fd;
-            continue; // made meanwhile: look again
-        }
-        if (errno != ELOOP)
-            return -1;
-        // A link: followed only when every link on the way is this user's or
-        // root's, and still the same link once the file is open.
-        struct stat before, after;
-        if (::lstat(p.constData(), &before) != 0)
-            continue;
-        if (RkIsForeignLink(path)) {
-            errno = EPERM;
-            return -1;
-        }
-        fd = ::open(p.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        if (::lstat(p.constData(), &after) == 0 && after.st_ino == before.st_ino && after.st_dev == before.st_dev
-            && !RkIsForeignLink(path))
-            return fd;
-        ::close(fd);
+    OpenedFile f = RkOpenChecked(path, LinkRule::OwnFiles, O_RDWR | O_APPEND, true, 0644);
+    if (!f.isOpen()) {
+        errno = f.error;
+        return -1;
     }
-    errno = EAGAIN;
-    return -1;
+    const int fd = f.fd.fd;
+    f.fd.fd = -1;
+    return fd;
 }
 
 int RkReplaceWithEmptyFile(const QString &path, mode_t mode)
 {
-    const QByteArray p = RkPathBytes(path);
-    const QByteArray folder = RkFolderBytes(p);
+    QString name;
+    const OpenedFolder folder = folderOf(path, name);
+    if (!folder.isOpen())
+        return folder.error();
     for (int n = 0; n < 100; ++n) {
-        const QByteArray temp = folder + "/.lumrik-new-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(n);
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const QString temp = QStringLiteral(".lumrik-new-%1-%2").arg(::getpid()).arg(n);
+        const int fd = folder.createFile(temp, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return errno;
         }
         ::close(fd);
-        if (::rename(temp.constData(), p.constData()) == 0)
-            return 0;
-        const int e = errno;
-        ::unlink(temp.constData());
+        const int e = folder.rename(temp, name, true);
+        if (e != 0)
+            folder.removeFile(temp);
         return e;
     }
     return EEXIST;

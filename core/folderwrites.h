@@ -26,7 +26,8 @@ int RkCreateNewFile(const QString &path, mode_t mode = 0644);
 
 // Opens a file for appending and reading, made exclusively when missing. An
 // existing link of this user or root is followed; another user's link is not
-// (-1 with errno EPERM). -1 with errno set on any other failure.
+// (-1 with errno EPERM); anything but a regular file is refused without
+// blocking (-1 with errno ENXIO). -1 with errno set on any other failure.
 int RkOpenForAppend(const QString &path);
 
 // Puts a new empty file in place of whatever has the name (a link is replaced

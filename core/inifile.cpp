@@ -6,10 +6,10 @@
 #include "core/filenames.h"
 #include "core/globals.h"
 #include "core/msgbox.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
@@ -23,24 +23,15 @@ namespace lumrik {
 static void forgetRoundCopies();
 
 namespace {
-QString notRegularText(const QString &path)
+// Told once a session for each file and reason: a file that cannot be used
+// is met at every read of a key.
+void tellOnce(const QString &text)
 {
-    return QStringLiteral("%1: Det är ingen vanlig fil. Den läses inte.").arg(RkShownName(path));
-}
-
-// A named pipe or a device would block the read for ever (or never end): it
-// is refused, and told once a session.
-bool refuseIfNotRegular(const QString &path)
-{
-    const QFileInfo fi(path);
-    if (!fi.exists() || fi.isFile())
-        return false;
     static QSet<QString> told;
-    if (!fi.isDir() && !told.contains(path)) {
-        told.insert(path);
-        RkMsgBox(notRegularText(path), MbButtons::Ok, MbIcon::Exclamation);
+    if (!told.contains(text)) {
+        told.insert(text);
+        RkMsgBox(text, MbButtons::Ok, MbIcon::Exclamation);
     }
-    return true;
 }
 
 QString tooLargeText(const QString &path)
@@ -50,41 +41,43 @@ QString tooLargeText(const QString &path)
         .arg(RkShownName(path));
 }
 
-// A file past the limit is refused whole, and told once a session.
-void tellTooLarge(const QString &path)
-{
-    static QSet<QString> told;
-    if (!told.contains(path)) {
-        told.insert(path);
-        RkMsgBox(tooLargeText(path), MbButtons::Ok, MbIcon::Exclamation);
-    }
-}
-
 quint64 gReads = 0;
 }
 
 quint64 RkIniFileReads() { return gReads; }
 
-bool IniFile::load(const QString &path)
+bool IniFile::load(const QString &path, bool tell)
 {
     lines_.clear();
     tooLarge_ = false;
-    if (refuseIfNotRegular(path))
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    ++gReads;
-    // One byte past the limit is enough to tell: a file that grows while it
-    // is read is held to the limit too.
-    const QByteArray bytes = f.read(kMaxSettingsFileBytes + 1);
-    if (bytes.size() > kMaxSettingsFileBytes) {
-        tooLarge_ = true;
-        tellTooLarge(path);
-        return false;
+    loadError_ = 0;
+    loadProblem_.clear();
+    // Opened once, never through another user's link, never blocking: a
+    // named pipe or a device put in the file's place would hold the read for
+    // ever (or never end). What was opened is what is read.
+    const OpenedFile f = RkOpenChecked(path, LinkRule::OwnFiles);
+    QByteArray bytes;
+    if (f.isOpen()) {
+        ++gReads;
+        if (!f.readAll(kMaxSettingsFileBytes, bytes)) {
+            loadError_ = errno;
+            tooLarge_ = loadError_ == EFBIG;
+            loadProblem_ = tooLarge_ ? tooLargeText(path)
+                                     : QStringLiteral("%1: %2").arg(RkShownName(path), RkSystemErrorText(loadError_));
+        }
+    } else {
+        loadError_ = f.error;
+        loadProblem_ = f.problem;
     }
-    loadFromBytes(bytes);
-    return true;
+    if (loadError_ == 0) {
+        loadFromBytes(bytes);
+        return true;
+    }
+    // A missing file reads as its defaults, and a folder was never a file
+    // of settings; anything else is told.
+    if (tell && loadError_ != ENOENT && loadError_ != ENOTDIR && loadError_ != EISDIR)
+        tellOnce(loadProblem_);
+    return false;
 }
 
 void IniFile::loadFromBytes(const QByteArray &input)
@@ -347,16 +340,12 @@ bool RkWriteIniFile(const QString &path, const QList<IniEdit> &edits, const QStr
     const QString p = RkNativePath(path);
     IniFile ini;
     // A file that is there but cannot be read is not replaced by the few keys
-    // of this write.
-    if (!ini.load(p) && QFileInfo::exists(p)) {
-        if (ini.tooLarge())
-            return reportIniFailure(tooLargeText(p), note);
-        const QFileInfo fi(p);
-        if (!fi.isDir() && !fi.isFile())
-            return reportIniFailure(notRegularText(p), note);
-        const int err = fi.isDir() ? EISDIR : !fi.isReadable() ? EACCES : EIO;
-        return reportIniFailure(QStringLiteral("%1: %2").arg(p, RkSystemErrorText(err)), note);
-    }
+    // of this write; the reason is the one the read met.
+    if (!ini.load(p, false) && ini.loadError() != ENOENT)
+        return reportIniFailure(ini.loadError() == EISDIR
+                                    ? QStringLiteral("%1: %2").arg(RkShownName(p), RkSystemErrorText(EISDIR))
+                                    : ini.loadProblem(),
+                                note);
     // A value the file cannot hold leaves that one key as it was; every other
     // key is written, and each refused value is told once per session.
     static QSet<QString> told;

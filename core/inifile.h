@@ -25,11 +25,18 @@ inline constexpr qint64 kMaxSettingsFileBytes = 16 * 1024 * 1024;
 
 class IniFile {
 public:
-    // Reads the file; false when it is missing, unreadable or larger than
-    // kMaxSettingsFileBytes (the object is then empty; the last is told once
-    // a session and tooLarge() says so).
-    bool load(const QString &path);
+    // Reads the file; false when it is missing, unreadable, not a regular
+    // file or larger than kMaxSettingsFileBytes (the object is then empty).
+    // It is opened once, without blocking and never through another user's
+    // link; with `tell`, every reason but a missing file is told once a
+    // session.
+    bool load(const QString &path, bool tell = true);
     bool tooLarge() const { return tooLarge_; }
+    // Why the last load failed: the errno (ENOENT for a missing file, ENXIO
+    // for something that is not a regular file, EFBIG past the limit) and the
+    // sentence that tells it; 0 and "" after a load that succeeded.
+    int loadError() const { return loadError_; }
+    const QString &loadProblem() const { return loadProblem_; }
     void loadFromBytes(const QByteArray &bytes);
 
     bool contains(const QString &section, const QString &key) const;
@@ -74,6 +81,8 @@ private:
     TextEncoding encoding_ = TextEncoding::Windows1252;
     bool bom_ = false; // a UTF-8 file that begins with a byte-order mark keeps it
     bool tooLarge_ = false;
+    int loadError_ = 0;
+    QString loadProblem_;
 };
 
 // One change of a settings-like file: a value to write, or a key to remove.

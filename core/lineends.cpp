@@ -27,8 +27,9 @@ static void openForReading(QFile &f, const QString &path)
 {
     if (!RkFileExists(path))
         throw RkExpected(kErrFileNotFound, QStringLiteral("Filen hittades inte: %1").arg(RkShownName(RkNativePath(path))));
-    if (!RkOpenFile(f, path, QIODevice::ReadOnly))
-        throw readError(f, RkNativePath(path));
+    QString why;
+    if (!RkOpenFile(f, path, QIODevice::ReadOnly, &why))
+        throw RkExpected(kErrIo, QStringLiteral("Filen kan inte läsas: %1 (%2)").arg(RkShownName(RkNativePath(path)), why));
 }
 
 int fileLineEndType(const QString &path)

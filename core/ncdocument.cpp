@@ -1,5 +1,7 @@
 #include "core/ncdocument.h"
 
+#include "core/filenames.h"
+
 #include <QFile>
 
 #include <bit>
@@ -119,8 +121,8 @@ TextEncoding NcDocument::encodingOfFile(const QString &path, QByteArrayView head
 {
     if (wholeFile)
         return textEncodingOf(head);
-    QFile f(path);
-    const bool open = f.open(QIODevice::ReadOnly) && f.seek(head.size());
+    QFile f;
+    const bool open = RkOpenFile(f, path, QIODevice::ReadOnly) && f.seek(head.size());
     return encodingOfFile(head, false, [&](char *buffer, qint64 size) -> qint64 {
         return open ? f.read(buffer, size) : -1;
     });

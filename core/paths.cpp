@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/inifile.h"
 #include "core/msgbox.h"
+#include "core/openedfolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -138,51 +139,57 @@ int RkParseString(QStringList &out, const QString &text, const QString &separato
     });
 }
 
-namespace {
-bool copyThenReplace(QFile &in, const QString &target, QString &why)
-{
-    const QString part = target + QStringLiteral(".lumrik-kopia");
-    QFile::remove(part); // a piece left by an earlier copy that failed
-    if (!in.copy(part)) {
-        why = QStringLiteral("%1: %2").arg(RkShownName(in.fileName()), RkFileErrorText(in));
-        QFile::remove(part);
-        return false;
-    }
-    errno = 0;
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        why = QStringLiteral("%1: %2").arg(RkShownName(target), RkSystemErrorText(errno));
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
-}
-
 void rkCopyFiles(const QString &source, const QString &target, int &count)
 {
     RkGuard("rkCopyFiles()", [&] {
         count = 0;
-        const QString src = RkNativePath(RkAddBackslash(source));
-        const QString dst = RkNativePath(RkAddBackslash(target));
+        // Both folders opened once; every file read and written through them.
+        const OpenedFolder from(RkNativePath(source)), to(RkNativePath(target));
+        if (!from.isOpen())
+            return;
         // A folder copied onto itself would only replace each file by itself.
-        const QFileInfo from(src), to(dst);
-        if (from.exists() && to.exists() && from.canonicalFilePath() == to.canonicalFilePath()) {
+        if (from.sameFolder(to)) {
             RkBeep();
-            RkMsgBox(QStringLiteral("Mappen %1 kan inte kopieras till sig själv.").arg(RkShownName(src)),
+            RkMsgBox(QStringLiteral("Mappen %1 kan inte kopieras till sig själv.").arg(RkShownName(source)),
                      MbButtons::Ok, MbIcon::Exclamation);
             return;
         }
-        const QStringList files = QDir(src).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString &name : files) {
+        QStringList files = from.entryNames();
+        std::sort(files.begin(), files.end());
+        for (const QString &name : std::as_const(files)) {
+            // The plain files of the folder: no link, no folder, no pipe,
+            // never a hidden name.
+            struct stat st;
+            if (!from.lookup(name, st) || !S_ISREG(st.st_mode))
+                continue;
+            const auto failed = [&](const QString &why) {
+                RkBeep();
+                RkMsgBox(why, MbButtons::Ok, MbIcon::Exclamation, "Error copying file " + RkShownName(name));
+            };
+            const OpenedFile in = from.openFile(name);
+            if (!in.isOpen()) {
+                failed(in.problem);
+                continue;
+            }
+            if (!to.isOpen()) {
+                failed(to.problem());
+                continue;
+            }
             // The copy is made whole under a name of its own, and only then
             // takes the old file's place.
-            QFile in(src + name);
-            QString why;
-            if (copyThenReplace(in, dst + name, why)) {
+            const QString part = name + QStringLiteral(".lumrik-kopia");
+            to.removeFile(part); // a piece left by an earlier copy that failed
+            Fd out(to.createFile(part, 0666));
+            int err = 0;
+            if (out.fd < 0 || !RkCopyContents(in.fd.fd, out.fd) || !out.close())
+                err = errno ? errno : EIO;
+            else
+                err = to.rename(part, name, true);
+            if (err == 0) {
                 ++count;
             } else {
-                RkBeep();
-                RkMsgBox(why, MbButtons::Ok, MbIcon::Exclamation, "Error copying file " + name);
+                to.removeFile(part);
+                failed(QStringLiteral("%1: %2").arg(RkShownName(RkNativePath(target) + u'/' + name), RkSystemErrorText(err)));
             }
         }
     });

@@ -18,12 +18,10 @@ constexpr int kMaxLinks = 40;
 
 bool trustedOwner(uid_t uid) { return uid == ::geteuid() || uid == 0; }
 
-// Someone other than this user (and root) may make or replace entries here.
-bool othersMayWrite(const QByteArray &folder)
+// Someone other than this user (and root) may make or replace entries in a
+// folder in this state.
+bool othersMayWrite(const struct stat &fs)
 {
-    struct stat fs;
-    if (::stat(folder.isEmpty() ? "/" : folder.constData(), &fs) != 0)
-        return false;
     if (fs.st_mode & (S_IWGRP | S_IWOTH))
         return true;
     return !trustedOwner(fs.st_uid) && (fs.st_mode & S_IWUSR);
@@ -39,8 +37,8 @@ QString userName(uid_t uid)
 QString sharedFolderText(const QByteArray &link, uid_t owner)
 {
     return QStringLiteral("\"%1\" är en symbolisk länk som tillhör användaren %2, i en mapp där andra "
-                          "än du kan skriva. Lumrik-32 skriver aldrig genom en sådan länk: den kan ha "
-                          "lagts dit för att få dig att skriva över en annan fil.")
+                          "än du kan skriva. Lumrik-32 följer aldrig en sådan länk: den kan ha "
+                          "lagts dit för att få dig att skriva över eller använda en annan fil.")
         .arg(RkShownName(RkDecodeName(link)), userName(owner));
 }
 
@@ -104,25 +102,18 @@ WriteTarget RkResolveForWrite(const QString &path, LinkRule rule)
             out.replaceLink = true;
             return out;
         }
-        if (!trustedOwner(st.st_uid)) {
-            if (file && rule == LinkRule::OwnFiles) {
-                out.name = next;
-                out.problem = RkForeignLinkText(path);
-                return out;
-            }
-            if (othersMayWrite(done)) {
-                out.name = next;
-                out.problem = sharedFolderText(next, st.st_uid);
-                return out;
-            }
+        struct stat fs {};
+        ::stat(done.isEmpty() ? "/" : done.constData(), &fs);
+        if (const QString why = RkLinkRefusal(path, next, st, fs, file, rule); !why.isEmpty()) {
+            out.name = next;
+            out.problem = why;
+            return out;
         }
         QByteArray target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
         if (++links > kMaxLinks || n <= 0) {
             out.name = next;
-            out.problem = QStringLiteral("\"%1\" leder genom för många symboliska länkar eller en länk som inte "
-                                         "kan läsas. Inget skrevs.")
-                              .arg(RkShownName(path));
+            out.problem = RkTooManyLinksText(path) + QStringLiteral(" Inget skrevs.");
             return out;
         }
         if (file && firstLink.isEmpty())
@@ -135,6 +126,24 @@ WriteTarget RkResolveForWrite(const QString &path, LinkRule rule)
     // Only the root, or a path that ends in "..": a folder, which the write refuses.
     out.name = done.isEmpty() ? QByteArray("/") : done;
     return out;
+}
+
+QString RkLinkRefusal(const QString &path, const QByteArray &linkPath, const struct stat &link,
+                      const struct stat &folder, bool ownLink, LinkRule rule)
+{
+    if (trustedOwner(link.st_uid))
+        return {};
+    if (ownLink && rule == LinkRule::OwnFiles)
+        return RkForeignLinkText(path);
+    if (othersMayWrite(folder))
+        return sharedFolderText(linkPath, link.st_uid);
+    return {};
+}
+
+QString RkTooManyLinksText(const QString &path)
+{
+    return QStringLiteral("\"%1\" leder genom för många symboliska länkar eller en länk som inte kan läsas.")
+        .arg(RkShownName(path));
 }
 
 QString RkForeignLinkProblem(const QString &path, LinkRule rule) { return RkResolveForWrite(path, rule).problem; }

@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 namespace lumrik {
 
 enum class LinkRule {
@@ -35,6 +37,17 @@ struct WriteTarget {
     QString problem;
 };
 WriteTarget RkResolveForWrite(const QString &path, LinkRule rule);
+
+// The rule for one link met on the way to `path`: the link `linkPath` (its
+// state `link`) lies in a folder whose state is `folder`; `ownLink` when it is
+// the file's own (the last part of the path, or a link that one leads to).
+// "" when it may be followed; else why not, as a Swedish sentence.
+// LinkRule::NoLinks is the caller's: it replaces or refuses such a link.
+QString RkLinkRefusal(const QString &path, const QByteArray &linkPath, const struct stat &link,
+                      const struct stat &folder, bool ownLink, LinkRule rule);
+// The text that refuses a path through too many links, or a link that cannot
+// be read.
+QString RkTooManyLinksText(const QString &path);
 
 // Why a write to `path` must not follow a link on the way; "" when it may.
 QString RkForeignLinkProblem(const QString &path, LinkRule rule = LinkRule::SharedFolders);

@@ -224,18 +224,26 @@ int ShellDeleteFile(QWidget *, const QString &path, const QString &, int flags)
     return ShellDeleteFileIn(folder, p.mid(slash + 1), flags);
 }
 
+int ShellRenameFileIn(const OpenedFolder &folder, const QString &from, const QString &to)
+{
+    struct stat st;
+    if (!folder.isOpen() || !folder.lookup(from, st))
+        return 2;
+    const int e = folder.rename(from, to);
+    return e == 0 ? 0 : e == EEXIST ? 0xB7 : 1;
+}
+
 int ShellRenameFile(QWidget *, const QString &oldPath, const QString &newPath, const QString &, int)
 {
     const QString from = RkNativePath(oldPath), to = RkNativePath(newPath);
+    const qsizetype a = from.lastIndexOf('/'), b = to.lastIndexOf('/');
+    // Within one folder: through that folder, opened once.
+    if (a > 0 && a == b && from.left(a) == to.left(b))
+        return ShellRenameFileIn(OpenedFolder(from.left(a)), from.mid(a + 1), to.mid(b + 1));
     if (!RkFileExists(from))
         return 2;
-    if (RkHasKeptBytes(from) || RkHasKeptBytes(to)) {
-        const int e = RkRenamePath(from, to);
-        return e == 0 ? 0 : e == EEXIST ? 0xB7 : 1;
-    }
-    if (QFileInfo::exists(to) && from.compare(to, Qt::CaseSensitive) != 0)
-        return 0xB7; // already exists
-    return QFile::rename(from, to) ? 0 : 1;
+    const int e = RkRenamePath(from, to);
+    return e == 0 ? 0 : e == EEXIST ? 0xB7 : 1;
 }
 
 QColor rkColor(int colour)

@@ -59,9 +59,13 @@ QString ShowSaveFileDialog(QWidget *owner, const QString &title, QString &initia
 int ShellDeleteFile(QWidget *owner, const QString &path, const QString &progressTitle = {}, int flags = 0x40);
 // The same for the entry `name` of a folder opened before the user was asked.
 int ShellDeleteFileIn(const OpenedFolder &folder, const QString &name, int flags = 0x40);
-// Renames; never replaces an existing file: 0 on success.
+// Renames; never replaces an existing file: 0 on success, 0xB7 when the new
+// name is taken, 2 when there is nothing to rename.
 int ShellRenameFile(QWidget *owner, const QString &oldPath, const QString &newPath,
                     const QString &progressTitle = {}, int flags = 0x40);
+// The same for the entry `from` of a folder opened before, renamed to `to`
+// in that folder.
+int ShellRenameFileIn(const OpenedFolder &folder, const QString &from, const QString &to);
 
 int SetMenuBarColor(QMainWindow *window, int colour, bool includeSubmenus);
 // Colours as stored: 24-bit RGB with red in the low byte; 0x80000000 | n is a system colour.

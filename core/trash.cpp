@@ -96,17 +96,6 @@ TrashFolders topTrash(const OpenedFolder &folder)
     return trashIn(privateFolderIn(cur.fd, (".Trash-" + uid).constData()));
 }
 
-int renameNoReplaceAt(int fromDir, const char *from, int toDir, const char *to)
-{
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st;
-    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
-}
 }
 
 QString RkHomeTrashPath()
@@ -151,7 +140,7 @@ int RkMoveToTrash(const OpenedFolder &folder, const QString &name)
                                 + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
         const bool written = writeAllAt(fd, text, 0);
         ::close(fd);
-        const int e = written ? renameNoReplaceAt(folder.fd(), n.constData(), trash.files.fd, entry.constData()) : EIO;
+        const int e = written ? RkRenameNoReplaceAt(folder.fd(), n.constData(), trash.files.fd, entry.constData()) : EIO;
         if (e == 0)
             return 0;
         ::unlinkat(trash.info.fd, record.constData(), 0);

@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/currentmachine.h"
+#include "core/filenames.h"
 #include "core/language.h"
 #include "core/errors.h"
 #include "core/globals.h"
@@ -74,8 +75,8 @@ bool RkSaveHeaderLines(const QString &path, std::optional<TextEncoding> into)
 {
     RkTraceProc(QStringLiteral("RkSaveHeaderLines()"));
     try {
-        QFile source(findFileNoCase(ExpandExePath(path)));
-        if (path.isEmpty() || !source.open(QIODevice::ReadOnly))
+        QFile source;
+        if (path.isEmpty() || !RkOpenFile(source, findFileNoCase(ExpandExePath(path)), QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = source.readAll();
         if (source.error() != QFileDevice::NoError)

@@ -53,11 +53,9 @@ QString RkOpenProblem(const QString &path)
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("Det är ingen vanlig fil.");
     QFile f;
-    errno = 0;
-    if (!RkOpenFile(f, p, QIODevice::ReadOnly)) {
-        const int err = errno;
-        return QStringLiteral("Filen kan inte läsas: %1.").arg(RkSystemErrorText(err ? err : EACCES));
-    }
+    QString why;
+    if (!RkOpenFile(f, p, QIODevice::ReadOnly, &why))
+        return QStringLiteral("Filen kan inte läsas: %1").arg(why) + (why.endsWith(u'.') ? QString() : QStringLiteral("."));
     return {};
 }
 

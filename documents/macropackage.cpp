@@ -1,11 +1,13 @@
 #include "documents/macropackage.h"
 
 #include "core/errors.h"
+#include "core/fd.h"
 #include "core/filenames.h"
 #include "core/globals.h"
 #include "core/inifile.h"
 #include "core/language.h"
 #include "core/msgbox.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/sessionstate.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSet>
 
 #include <cerrno>
@@ -88,8 +91,7 @@ bool sameOrInside(const QString &path, const QString &folder)
 
 // Why the templates must not go to the folder `relative` below the program
 // folder: it is, holds or lies in a folder the program itself uses (its
-// plug-ins, its help pages, the folders of the programs it starts), or the
-// way there passes a link, which could lead anywhere.
+// plug-ins, its help pages, the folders of the programs it starts).
 QString reservedFolderReason(const QString &relative)
 {
     const QString first = relative.section(u'/', 0, 0).trimmed();
@@ -102,56 +104,91 @@ QString reservedFolderReason(const QString &relative)
         if (!folder.isEmpty() && (sameOrInside(target, folder) || sameOrInside(folder, target)))
             return QStringLiteral("MACROPATH (%1) pekar på mappen %2, där Lumrik32 startar program.").arg(relative, folder);
     }
-    QString probe = programFolder();
-    for (const QString &part : relative.split(u'/')) {
-        probe += u'/' + part;
-        struct stat st;
-        if (::lstat(RkPathBytes(probe).constData(), &st) != 0)
-            break;
-        if (S_ISLNK(st.st_mode))
-            return QStringLiteral("MACROPATH (%1) går genom länken %2.").arg(relative, RkShownName(probe));
-    }
     return {};
 }
 
-// Copies the bytes of a plain file into a new file: a link is not followed
-// at either end, and the copy gets no executable mode, whatever the
-// package's file had.
-bool copyPlainFile(const QString &from, const QString &to)
+// A picture of a package: a file the macro window can show.
+bool isPicture(const QString &name)
 {
-    const int in = ::open(RkPathBytes(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return false;
-    struct stat st;
-    const QByteArray target = RkPathBytes(to);
-    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
-                        ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)
-                        : -1;
-    bool ok = out >= 0;
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += ok ? w : 0;
-        }
-    }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0)
-        ok = false;
-    if (!ok && out >= 0)
-        ::unlink(target.constData());
-    return ok;
+    static const QSet<QByteArray> formats = [] {
+        QSet<QByteArray> out;
+        for (const QByteArray &f : QImageReader::supportedImageFormats())
+            out.insert(f.toLower());
+        return out;
+    }();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && formats.contains(name.mid(dot + 1).toLower().toUtf8());
 }
+
+bool isTemplate(const QString &name) { return name.endsWith(QLatin1String(".NCM"), Qt::CaseInsensitive); }
+
+// The names "MACRO.INI" lists in section "FILES": keys "1", "2", ... up to
+// the first missing or empty one.
+QStringList listedNames(const IniFile &ini)
+{
+    QStringList out;
+    for (int n = 1;; ++n) {
+        const QString name = ini.value(QStringLiteral("FILES"), QString::number(n)).trimmed();
+        if (name.isEmpty())
+            return out;
+        out << name;
+    }
+}
+
+}
+
+struct MacroTarget {
+    OpenedFolder existing; // the deepest part of the target folder that exists
+    QStringList missing;   // the folders still to be made below it, in order
+    QString problem;       // why the target cannot be used ("" when it can)
+};
+
+namespace {
+
+// The target folder `parts` below the program folder, walked through
+// descriptors and never through a link: the deepest folder of it that exists
+// is held, and the names of the folders still to be made. A part that is no
+// folder ends the walk too: making the folder there fails when it is copied.
+std::shared_ptr<MacroTarget> findTarget(const QStringList &parts)
+{
+    auto t = std::make_shared<MacroTarget>();
+    t->existing = OpenedFolder(programFolder(), LinkRule::OwnFiles);
+    if (!t->existing.isOpen()) {
+        t->problem = t->existing.problem();
+        return t;
+    }
+    QString shown = programFolder();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        shown += u'/' + parts[i];
+        struct stat st;
+        if (!t->existing.lookup(parts[i], st)) {
+            t->missing = parts.mid(i); // made when the files are copied
+            return t;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            t->problem = QStringLiteral("MACROPATH (%1) går genom länken %2.").arg(parts.join(u'/'), RkShownName(shown));
+            return t;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (i == parts.size() - 1) {
+                t->problem = QStringLiteral("%1 finns redan, men är ingen mapp.").arg(RkShownName(shown));
+                return t;
+            }
+            t->missing = parts.mid(i); // the folder cannot be made there: the copy tells
+            return t;
+        }
+        OpenedFolder next = t->existing.openFolder(parts[i]);
+        if (!next.isOpen()) {
+            t->problem = next.problem();
+            return t;
+        }
+        t->existing = std::move(next);
+    }
+    return t;
+}
+
+QStringList splitRelative(const QString &relative) { return relative.split(u'/', Qt::SkipEmptyParts); }
+
 
 }
 
@@ -162,16 +199,35 @@ MacroPackage readMacroPackage(const QString &folderText)
     if (typed.isEmpty())
         return pkg;
     pkg.folder = RkNativePath(RkAddBackslash(typed));
-    pkg.iniFile = findFileNoCase(pkg.folder, QStringLiteral("MACRO.INI"));
-    if (pkg.iniFile.trimmed().size() <= 1 || !QFileInfo(pkg.iniFile).isFile())
+    // The package folder is opened once: everything read and copied from it
+    // comes through this descriptor.
+    auto source = std::make_shared<OpenedFolder>(pkg.folder, LinkRule::SharedFolders);
+    if (!source->isOpen()) {
+        if (source->error() == EPERM) {
+            pkg.status = MacroPackage::Invalid;
+            pkg.problem = source->problem();
+        }
         return pkg;
+    }
+    const QString iniName = source->findNoCase(QStringLiteral("MACRO.INI"));
+    if (iniName.isEmpty())
+        return pkg;
+    pkg.iniFile = pkg.folder + iniName;
 
     pkg.status = MacroPackage::Invalid;
-    IniFile ini;
-    if (!ini.load(pkg.iniFile)) {
+    struct stat st;
+    if (source->lookup(iniName, st) && S_ISLNK(st.st_mode)) {
+        pkg.problem = QStringLiteral("Filen %1 är en länk, inte en fil i paketet.").arg(iniName);
+        return pkg;
+    }
+    QByteArray bytes;
+    const OpenedFile iniFile = source->openFile(iniName);
+    if (!iniFile.isOpen() || !iniFile.readAll(kMaxSettingsFileBytes, bytes)) {
         pkg.problem = QStringLiteral("MACRO.INI kan inte läsas.");
         return pkg;
     }
+    IniFile ini;
+    ini.loadFromBytes(bytes);
     const QString rawPath = ini.value(QStringLiteral("MACRO"), QStringLiteral("MACROPATH"));
     pkg.macroPath = ExpandExePath(rawPath);
     pkg.macroCnc = ExpandExePath(ini.value(QStringLiteral("MACRO"), QStringLiteral("MACROCNC")));
@@ -188,24 +244,50 @@ MacroPackage readMacroPackage(const QString &folderText)
         return pkg;
     }
     pkg.targetFolder = programFolder() + '/' + pkg.relativePath;
-
-    const QFileInfo target(pkg.targetFolder);
-    if (target.exists() && !target.isDir()) {
-        pkg.problem = QStringLiteral("%1 finns redan, men är ingen mapp.").arg(pkg.targetFolder);
+    const std::shared_ptr<MacroTarget> target = findTarget(splitRelative(pkg.relativePath));
+    if (!target->problem.isEmpty()) {
+        pkg.problem = target->problem;
         return pkg;
     }
-    const QFileInfoList entries =
-        QDir(pkg.folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+
+    // The package's own files: its description, its templates and pictures,
+    // and what the description names. Nothing else of the folder, and never
+    // a hidden name.
+    QStringList chosen{iniName};
+    for (const QString &name : source->entryNames())
+        if (name != iniName && (isTemplate(name) || isPicture(name)))
+            chosen << name;
+    for (const QString &listed : listedNames(ini)) {
+        if (listed.startsWith(u'.') || listed.contains(u'/') || listed.contains(u'\\')) {
+            pkg.problem = QStringLiteral("MACRO.INI nämner %1, som inte kan vara en fil i paketet (ett namn utan "
+                                         "mappar, som inte börjar med punkt).")
+                              .arg(listed);
+            return pkg;
+        }
+        const QString found = source->findNoCase(listed);
+        if (found.isEmpty()) {
+            pkg.problem = QStringLiteral("MACRO.INI nämner filen %1, som inte finns i paketet.").arg(listed);
+            return pkg;
+        }
+        if (!chosen.contains(found))
+            chosen << found;
+    }
     QSet<QString> seen;
-    for (const QFileInfo &fi : entries) {
-        const QString name = fi.fileName();
-        if (fi.isSymLink()) {
+    for (const QString &name : std::as_const(chosen)) {
+        if (!source->lookup(name, st)) {
+            pkg.problem = QStringLiteral("Filen %1 kan inte läsas.").arg(name);
+            return pkg;
+        }
+        if (S_ISLNK(st.st_mode)) {
             pkg.problem = QStringLiteral("Filen %1 är en länk, inte en fil i paketet.").arg(name);
             return pkg;
         }
-        QFile f(fi.filePath());
-        if (!f.open(QIODevice::ReadOnly)) {
-            pkg.problem = QStringLiteral("Filen %1 kan inte läsas.").arg(name);
+        if (S_ISDIR(st.st_mode))
+            continue; // a folder named like a picture is no picture
+        const OpenedFile f = source->openFile(name);
+        if (!f.isOpen()) {
+            pkg.problem = f.error == ENXIO ? QStringLiteral("Filen %1 är ingen vanlig fil.").arg(name)
+                                           : QStringLiteral("Filen %1 kan inte läsas.").arg(name);
             return pkg;
         }
         const QString folded = name.toCaseFolded();
@@ -214,15 +296,19 @@ MacroPackage readMacroPackage(const QString &folderText)
             return pkg;
         }
         seen.insert(folded);
-        if (target.isDir()) {
-            const QFileInfo there(findFileNoCase(pkg.targetFolder, name));
-            if (there.exists() && there.isDir()) {
-                pkg.problem = QStringLiteral("I %1 finns en mapp som heter %2.").arg(pkg.targetFolder, there.fileName());
+        if (target->missing.isEmpty()) {
+            const QString there = target->existing.findNoCase(name);
+            struct stat tst;
+            if (!there.isEmpty() && target->existing.lookup(there, tst) && S_ISDIR(tst.st_mode)) {
+                pkg.problem = QStringLiteral("I %1 finns en mapp som heter %2.").arg(pkg.targetFolder, there);
                 return pkg;
             }
         }
         pkg.files << name;
+        pkg.identities << f.identity();
     }
+    pkg.source = std::move(source);
+    pkg.target = target;
     pkg.status = MacroPackage::Valid;
     return pkg;
 }
@@ -257,12 +343,30 @@ bool writeMacroEntry(int entry, const QString &name, const QString &path)
 // ---------------------------------------------------------------------------
 // Copying as one change
 
-MacroFileCopy::MacroFileCopy(QString sourceFolder, QString targetFolder, QStringList names)
-    : src_(RkNativePath(RkAddBackslash(sourceFolder))), dst_(RkNativePath(RkAddBackslash(targetFolder))),
-      names_(std::move(names))
+MacroFileCopy::MacroFileCopy(const MacroPackage &package)
+    : source_(package.source), target_(package.target), shownTarget_(package.targetFolder), names_(package.files),
+      identities_(package.identities)
 {
-    copyFile = copyPlainFile;
-    renameFile = [](const QString &from, const QString &to) { return QFile::rename(from, to); };
+}
+
+MacroFileCopy::MacroFileCopy(const QString &sourceFolder, const QString &targetFolder, const QStringList &names)
+    : shownTarget_(QDir::cleanPath(RkNativePath(targetFolder))), names_(names)
+{
+    auto source = std::make_shared<OpenedFolder>(RkNativePath(sourceFolder), LinkRule::SharedFolders);
+    for (const QString &name : names) {
+        const OpenedFile f = source->openFile(name);
+        identities_ << f.identity();
+    }
+    source_ = std::move(source);
+    // The deepest folder of the target that exists, and what is missing below it.
+    auto target = std::make_shared<MacroTarget>();
+    QString existing = shownTarget_;
+    while (!QFileInfo(existing).isDir() && QFileInfo(existing).absolutePath() != existing) {
+        target->missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    target->existing = OpenedFolder(existing, LinkRule::OwnFiles);
+    target_ = std::move(target);
 }
 
 MacroFileCopy::~MacroFileCopy()
@@ -271,15 +375,51 @@ MacroFileCopy::~MacroFileCopy()
         rollback();
 }
 
+bool MacroFileCopy::targetStillInPlace() const
+{
+    if (!target_ || !target_->existing.isOpen())
+        return false;
+    const QString base = QDir::cleanPath(RkNativePath(programFolder()));
+    const QString shown = QDir::cleanPath(shownTarget_);
+    if (!shown.startsWith(base + u'/'))
+        return target_->existing.stillAtPath();
+    const std::shared_ptr<MacroTarget> now = findTarget(splitRelative(shown.mid(base.size() + 1)));
+    return now->problem.isEmpty() && now->missing == target_->missing && now->existing.sameFolder(target_->existing);
+}
+
 QStringList MacroFileCopy::existingInTarget() const
 {
     QStringList out;
-    if (!QFileInfo(dst_).isDir())
+    if (!target_ || !target_->missing.isEmpty())
         return out;
     for (const QString &name : names_)
-        if (QFileInfo::exists(findFileNoCase(dst_, name)))
+        if (!target_->existing.findNoCase(name).isEmpty())
             out << name;
     return out;
+}
+
+bool MacroFileCopy::renameInTarget(const QString &from, const QString &to)
+{
+    if (mayRename && !mayRename(from, to))
+        return false;
+    return dst_->rename(from, to) == 0;
+}
+
+bool MacroFileCopy::copyOne(const Item &item, int index)
+{
+    if (mayCopy && !mayCopy(item.name))
+        return false;
+    // The very file that was read, never a link or a pipe put in its place.
+    const OpenedFile in = source_->openFile(item.name);
+    if (!in.isOpen() || !in.identity().sameFile(identities_.value(index))) {
+        error_ = QStringLiteral("Filen %1 i paketet har bytts ut eller tagits bort sedan paketet lästes.").arg(item.name);
+        return false;
+    }
+    // The copy never gets an executable mode, whatever the package's file had.
+    Fd out(dst_->createFile(item.staged, 0666));
+    if (out.fd < 0)
+        return false;
+    return RkCopyContents(in.fd.fd, out.fd) && out.close();
 }
 
 bool MacroFileCopy::stage()
@@ -287,59 +427,67 @@ bool MacroFileCopy::stage()
     error_.clear();
     items_.clear();
     createdFolders_.clear();
-    // The folders that do not exist yet, deepest first, so that a rollback
-    // removes exactly those.
-    QString probe = QDir::cleanPath(dst_);
-    while (!probe.isEmpty() && !QFileInfo::exists(probe)) {
-        createdFolders_ << probe;
-        const QString parent = QFileInfo(probe).absolutePath();
-        if (parent == probe)
-            break;
-        probe = parent;
-    }
     staged_ = true;
-    if (!QDir().mkpath(dst_)) {
-        error_ = QStringLiteral("Mappen %1 kunde inte skapas.").arg(QDir::cleanPath(dst_));
+    const QString folderError = QStringLiteral("Mappen %1 kunde inte skapas.").arg(shownTarget_);
+    if (!source_ || !source_->isOpen() || !target_ || !target_->existing.isOpen()) {
+        error_ = folderError;
         rollback();
         return false;
     }
-    for (int i = 0; i < names_.size(); ++i) {
-        Item it;
-        it.name = names_[i];
-        it.staged = dst_ + QStringLiteral(".lumrik-import-%1.tmp").arg(i);
-        QFile::remove(it.staged);
-        const QString existing = findFileNoCase(dst_, it.name);
-        if (QFileInfo::exists(existing))
-            it.replaced = existing;
-        if (!copyFile(src_ + it.name, it.staged)) {
-            QFile::remove(it.staged);
-            error_ = QStringLiteral("Filen %1 kunde inte kopieras till %2.").arg(it.name, QDir::cleanPath(dst_));
+    // The missing folders are made below the one that was found, never
+    // through a link, and each is entered as it is made.
+    auto folder = std::make_shared<const OpenedFolder>(target_->existing.duplicate());
+    for (const QString &part : target_->missing) {
+        if (folder->makeFolder(part) != 0) {
+            error_ = folderError;
             rollback();
             return false;
         }
+        createdFolders_ << Made{folder, part};
+        auto next = std::make_shared<const OpenedFolder>(folder->openFolder(part));
+        if (!next->isOpen()) {
+            error_ = folderError;
+            rollback();
+            return false;
+        }
+        folder = std::move(next);
+    }
+    dst_ = folder;
+    for (int i = 0; i < names_.size(); ++i) {
+        Item it;
+        it.name = names_[i];
+        it.staged = QStringLiteral(".lumrik-import-%1.tmp").arg(i);
+        dst_->removeFile(it.staged); // a piece left by an import cut short
+        it.replaced = dst_->findNoCase(it.name);
         items_ << it;
+        if (!copyOne(it, i)) {
+            if (error_.isEmpty())
+                error_ = QStringLiteral("Filen %1 kunde inte kopieras till %2.").arg(it.name, shownTarget_);
+            rollback();
+            return false;
+        }
     }
     return true;
 }
 
 bool MacroFileCopy::commit()
 {
-    if (!staged_)
+    if (!staged_ || !dst_)
         return false;
     for (int i = 0; i < items_.size(); ++i) {
         Item &it = items_[i];
         if (!it.replaced.isEmpty()) {
-            it.aside = dst_ + QStringLiteral(".lumrik-import-%1.old").arg(i);
-            QFile::remove(it.aside);
-            if (!renameFile(it.replaced, it.aside)) {
-                error_ = QStringLiteral("Filen %1 kunde inte ersättas.").arg(GetFileNamePart(it.replaced));
+            it.aside = QStringLiteral(".lumrik-import-%1.old").arg(i);
+            dst_->removeFile(it.aside);
+            if (!renameInTarget(it.replaced, it.aside)) {
+                error_ = QStringLiteral("Filen %1 kunde inte ersättas.").arg(it.replaced);
                 rollback();
                 return false;
             }
             it.setAside = true;
         }
-        if (!renameFile(it.staged, dst_ + it.name)) {
-            error_ = QStringLiteral("Filen %1 kunde inte sparas i %2.").arg(it.name, QDir::cleanPath(dst_));
+        if (!renameInTarget(it.staged, it.name)) {
+            error_ = QStringLiteral("Filen %1 kunde inte sparas i %2.").arg(it.name, shownTarget_);
             rollback();
             return false;
         }
@@ -351,19 +499,20 @@ bool MacroFileCopy::commit()
 
 void MacroFileCopy::rollback()
 {
-    for (int i = int(items_.size()) - 1; i >= 0; --i) {
+    for (int i = int(items_.size()) - 1; i >= 0 && dst_; --i) {
         Item &it = items_[i];
         if (it.placed)
-            QFile::remove(dst_ + it.name);
+            dst_->removeFile(it.name);
         if (it.setAside)
-            QFile::rename(it.aside, it.replaced);
-        QFile::remove(it.staged);
+            dst_->rename(it.aside, it.replaced);
+        dst_->removeFile(it.staged);
         it.placed = it.setAside = false;
     }
     items_.clear();
-    for (const QString &folder : std::as_const(createdFolders_))
-        QDir().rmdir(folder);
+    for (qsizetype i = createdFolders_.size() - 1; i >= 0; --i)
+        createdFolders_[i].parent->removeFolder(createdFolders_[i].name);
     createdFolders_.clear();
+    dst_.reset();
     staged_ = committed_ = false;
     finished_ = true;
 }
@@ -371,8 +520,8 @@ void MacroFileCopy::rollback()
 void MacroFileCopy::finish()
 {
     for (const Item &it : std::as_const(items_))
-        if (it.setAside)
-            QFile::remove(it.aside);
+        if (it.setAside && dst_)
+            dst_->removeFile(it.aside);
     items_.clear();
     createdFolders_.clear();
     finished_ = true;
@@ -385,6 +534,15 @@ namespace {
 
 bool copyPackage(const MacroPackage &pkg, MacroFileCopy &copy, QWidget *owner)
 {
+    // A question may have been open since the package was read: the folder
+    // checked then is the only one the files go to.
+    if (!copy.targetStillInPlace()) {
+        RkMsgBox(QStringLiteral("Importen av macro misslyckades. Inget har ändrats.\n\nMappen %1 har flyttats, tagits "
+                                "bort eller bytts ut sedan paketet lästes. Kontrollera mappen och importera igen.")
+                     .arg(RkShownName(pkg.targetFolder)),
+                 MbButtons::Ok, MbIcon::Critical, QStringLiteral("Fel"), 0, owner);
+        return false;
+    }
     bool ok;
     {
         WaitCursor wait;
@@ -431,7 +589,7 @@ MacroImportResult RkImportMacroPackage(const QString &folderText, const MacroMen
                 res.outcome = MacroImportResult::Declined;
                 return res;
             }
-            MacroFileCopy copy(pkg.folder, pkg.targetFolder, pkg.files);
+            MacroFileCopy copy(pkg);
             if (!copyPackage(pkg, copy, owner)) {
                 res.outcome = MacroImportResult::Failed;
                 return res;
@@ -453,7 +611,7 @@ MacroImportResult RkImportMacroPackage(const QString &folderText, const MacroMen
         }
         res.entry = d;
 
-        MacroFileCopy copy(pkg.folder, pkg.targetFolder, pkg.files);
+        MacroFileCopy copy(pkg);
         const QStringList existing = copy.existingInTarget();
         if (!existing.isEmpty()) {
             const int answer = RkMsgBox(

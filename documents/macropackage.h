@@ -6,19 +6,37 @@
 // program folder and registers the package in section "MACRO" of the main
 // settings file ("<d>_NAMN", "<d>_PATH", d = 0..9).
 //
+// A package's files are its "MACRO.INI", its templates, its pictures (the
+// files the macro window can show) and the files its "MACRO.INI" names in
+// section "FILES" (keys "1", "2", ... up to the first missing one). Nothing
+// else of the package folder is copied, and never a name beginning with ".".
+//
 // An import changes nothing unless all of it succeeds: the package is checked
 // whole before anything is copied, the files are copied under temporary names
 // and only then renamed into place, and a failure on the way puts back every
-// file and folder as it was.
+// file and folder as it was. The folders and files that were checked are the
+// ones used (core/openedfolder.h): the package folder and the target folder
+// are opened once, while the package is read, and a question on the way (the
+// upgrade, a folder that exists) cannot be used to swap either of them for
+// another folder or a link.
+#include "core/fileidentity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace lumrik {
+
+class OpenedFolder;
+
+// The folder the templates go to, as it was found: the deepest part of it
+// that exists, opened, and the folders still to be made below it.
+struct MacroTarget;
 
 struct MacroPackage {
     enum Status {
@@ -34,7 +52,12 @@ struct MacroPackage {
     QString macroCnc;        // "MACROCNC" as read, tokens expanded
     QString relativePath;    // "MACROPATH" below the program folder, "/" separated, no leading "/"
     QString targetFolder;    // the program folder followed by relativePath
-    QStringList files;       // the names of the files to copy (the package folder's files)
+    QStringList files;       // the names of the package's files to copy
+    // What was read: the package folder, each file as it was then (in the
+    // order of `files`), and the target folder.
+    std::shared_ptr<const OpenedFolder> source;
+    QList<FileIdentity> identities;
+    std::shared_ptr<const MacroTarget> target;
 };
 
 // Reads and checks a package. `folderText` is the folder as the user typed it
@@ -43,8 +66,8 @@ struct MacroPackage {
 // folder inside the program folder (not the program folder itself, no "..",
 // no drive or absolute path outside it) that is none of the program's own
 // folders (its plug-ins, its help pages, the folders of the programs it
-// starts) and is reached through no link, every file of the package folder
-// is a plain file (no link) that can be read, and no file name stands for a
+// starts) and is reached through no link, every file of the package is a
+// plain file (no link) that can be read, and no file name stands for a
 // folder in the target. The copies never get an executable mode.
 MacroPackage readMacroPackage(const QString &folderText);
 
@@ -59,18 +82,25 @@ std::array<QString, 10> registeredMacroNames();
 // nothing changed, when the settings file cannot be written.
 bool writeMacroEntry(int entry, const QString &name, const QString &path);
 
-// Copies a set of files from one folder into another as one change.
+// Copies the files of a package into its target folder as one change. Every
+// step goes through the folders that were opened when the package was read.
 class MacroFileCopy {
 public:
-    MacroFileCopy(QString sourceFolder, QString targetFolder, QStringList names);
+    explicit MacroFileCopy(const MacroPackage &package);
+    // A set of files of one folder into another (both opened now).
+    MacroFileCopy(const QString &sourceFolder, const QString &targetFolder, const QStringList &names);
     ~MacroFileCopy();                    // rolls back what is not finished
 
+    // Whether the target folder is still where it was when the package was
+    // read (a question may have been open since): false when a folder on the
+    // way was moved away, or a link or another folder took its place.
+    bool targetStillInPlace() const;
     // The names whose file exists in the target already (matched without
     // regard to case).
     QStringList existingInTarget() const;
 
-    // Creates the target folder (with missing parents) and copies every file
-    // under a temporary name. False, with nothing left behind, on failure.
+    // Creates the missing target folders and copies every file under a
+    // temporary name. False, with nothing left behind, on failure.
     bool stage();
     // Renames the staged files into place; replaced files are kept aside until
     // finish(). False, with everything put back, on failure.
@@ -83,9 +113,10 @@ public:
     int count() const { return int(names_.size()); }
     QString error() const { return error_; }
 
-    // File operations, replaceable for tests.
-    std::function<bool(const QString &from, const QString &to)> copyFile;
-    std::function<bool(const QString &from, const QString &to)> renameFile;
+    // For tests: asked before each file is copied and each rename in the
+    // target folder (names in it); false makes that step fail.
+    std::function<bool(const QString &name)> mayCopy;
+    std::function<bool(const QString &from, const QString &to)> mayRename;
 
 private:
     struct Item {
@@ -96,10 +127,21 @@ private:
         bool placed = false;
         bool setAside = false;
     };
-    QString src_, dst_;
+    struct Made {
+        std::shared_ptr<const OpenedFolder> parent;
+        QString name;
+    };
+    bool copyOne(const Item &item, int index);
+    bool renameInTarget(const QString &from, const QString &to);
+
+    std::shared_ptr<const OpenedFolder> source_;
+    std::shared_ptr<const MacroTarget> target_;
+    std::shared_ptr<const OpenedFolder> dst_; // the target folder once it exists
+    QString shownTarget_;
     QStringList names_;
+    QList<FileIdentity> identities_;
     QList<Item> items_;
-    QStringList createdFolders_;         // deepest first
+    QList<Made> createdFolders_; // in the order made
     QString error_;
     bool staged_ = false, committed_ = false, finished_ = false;
 };

@@ -272,7 +272,17 @@ static qint64 msecsOf(const struct stat &st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-FolderListing::FolderListing(const QString &folder) : dir_(::opendir(RkPathBytes(folder).constData())) {}
+FolderListing::FolderListing(const QString &folder) : FolderListing(OpenedFolder(RkNativePath(folder))) {}
+
+FolderListing::FolderListing(const OpenedFolder &folder)
+{
+    // Its own descriptor of the folder that was opened: the entries are read
+    // from that folder, whatever its path names by now.
+    const int own = folder.isOpen() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    dir_ = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir_ && own >= 0)
+        ::close(own);
+}
 
 FolderListing::~FolderListing()
 {
@@ -296,11 +306,20 @@ const dirent *FolderListing::next()
 std::vector<FolderEntry> RkScanFolder(const QString &folder, const QString &searchText,
                                       const QString &filter, bool withComments, bool *readable)
 {
+    if (folder.isEmpty()) {
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    return RkScanFolder(OpenedFolder(RkNativePath(folder)), searchText, filter, withComments, readable);
+}
+
+std::vector<FolderEntry> RkScanFolder(const OpenedFolder &folder, const QString &searchText,
+                                      const QString &filter, bool withComments, bool *readable)
+{
     std::vector<FolderEntry> out;
     if (readable)
         *readable = false;
-    if (folder.isEmpty())
-        return out;
     FolderListing dir(folder);
     if (!dir.isOpen())
         return out;
@@ -372,7 +391,7 @@ std::vector<FolderEntry> RkScanFolder(const QString &folder, const QString &sear
 
 bool RkFolderReadable(const QString &folder)
 {
-    return !folder.isEmpty() && FolderListing(folder).isOpen();
+    return !folder.isEmpty() && OpenedFolder(RkNativePath(folder)).isOpen();
 }
 
 QString FileTimeToText(const QDateTime &time, bool toLocal)

@@ -78,7 +78,11 @@ bool RkMatchesSelection(const QString &name, const QString &searchText, const QS
 // parent and hidden entries) are left out. The folder is closed on leaving.
 class FolderListing {
 public:
+    // The folder the path names now (core/openedfolder.h: a link another
+    // user put in a shared folder is not followed).
     explicit FolderListing(const QString &folder);
+    // The folder that was opened, whatever its path names by now.
+    explicit FolderListing(const OpenedFolder &folder);
     ~FolderListing();
     FolderListing(const FolderListing &) = delete;
     FolderListing &operator=(const FolderListing &) = delete;
@@ -111,8 +115,13 @@ struct FolderEntry {
 std::vector<FolderEntry> RkScanFolder(const QString &folder, const QString &searchText,
                                       const QString &filter, bool withComments,
                                       bool *readable = nullptr);
+// The same in a folder opened once (core/openedfolder.h).
+std::vector<FolderEntry> RkScanFolder(const OpenedFolder &folder, const QString &searchText,
+                                      const QString &filter, bool withComments,
+                                      bool *readable = nullptr);
 
-// The folder exists and its entries can be read.
+// The folder exists and its entries can be read (core/openedfolder.h: not
+// through a link another user put in a shared folder).
 bool RkFolderReadable(const QString &folder);
 
 // "date  time" in the system's short formats, without seconds.

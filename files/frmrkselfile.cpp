@@ -181,8 +181,33 @@ bool frmRkSelFile::checkShownFolder()
     if (telling_)
         return false;
     const QString root = FoTrVi->RootFolder();
-    const bool rootGone = !homeFallback_ && !root.isEmpty() && !RkFolderReadable(root);
-    const QString gone = rootGone ? root : (!sCurrentPath.isEmpty() && !RkFolderReadable(sCurrentPath) ? sCurrentPath : QString());
+    QString gone, why;
+    bool rootGone = false;
+    if (!homeFallback_ && !root.isEmpty()) {
+        const OpenedFolder top(RkNativePath(root));
+        if (!top.isOpen()) {
+            rootGone = true;
+            gone = root;
+            if (top.error() == EPERM)
+                why = top.problem(); // a link that is not followed
+        }
+    }
+    if (gone.isEmpty() && !sCurrentPath.isEmpty()) {
+        const OpenedFolder now(RkNativePath(sCurrentPath));
+        if (!now.isOpen()) {
+            gone = sCurrentPath;
+            if (now.error() == EPERM)
+                why = now.problem(); // a link that is not followed
+        } else if (shownFolder_ && shownFolder_->isOpen() && samePath(shownFolder_->path(), sCurrentPath)
+                   && !shownFolder_->sameFolder(now)) {
+            // Moved away, with another folder or a link in its place: what
+            // the list shows is not what the path names now.
+            gone = sCurrentPath;
+            why = QStringLiteral("Mappen \"%1\" har flyttats eller bytts ut sedan listan visades. Listan är tömd; "
+                                 "välj mappen i trädet igen.")
+                      .arg(RkShownName(cleanFolderPath(sCurrentPath)));
+        }
+    }
     if (gone.isEmpty())
         return true;
     // Nothing of another folder stands in for it: the list is emptied and
@@ -191,14 +216,23 @@ bool frmRkSelFile::checkShownFolder()
         FoTrVi->clearTree();
     sCurrentPath.clear();
     sCurrentFile.clear();
+    shownFolder_.reset();
     lstViewFiles->clear();
     txtPreView->clear();
     setSelectionCommands(false);
     telling_ = true;
-    RkMsgBox(QStringLiteral("Mappen \"%1\" finns inte längre eller kan inte läsas.").arg(RkShownName(cleanFolderPath(gone))),
-             MbButtons::Ok, MbIcon::Exclamation, windowTitle(), 0, this);
+    if (why.isEmpty())
+        why = QStringLiteral("Mappen \"%1\" finns inte längre eller kan inte läsas.").arg(RkShownName(cleanFolderPath(gone)));
+    RkMsgBox(why, MbButtons::Ok, MbIcon::Exclamation, windowTitle(), 0, this);
     telling_ = false;
     return false;
+}
+
+OpenedFolder frmRkSelFile::heldFolder(const QString &folder) const
+{
+    if (shownFolder_ && shownFolder_->isOpen() && samePath(shownFolder_->path(), folder))
+        return shownFolder_->duplicate();
+    return OpenedFolder(RkNativePath(folder));
 }
 
 frmRkSelFile::~frmRkSelFile()
@@ -697,7 +731,11 @@ void frmRkSelFile::FillFileList(const QString &folder, bool showComments, const 
         lstViewFiles->setHeaderLabels(titles);
 
         const QString filter = bShowAllVersions ? QStringLiteral("*.*") : session_.settings().values().showFileExt;
-        const std::vector<FolderEntry> entries = RkScanFolder(folder, pattern, filter, showComments);
+        // The folder is opened once: what the list shows, and what delete,
+        // rename and the clean-up act on, is this folder.
+        auto opened = std::make_unique<OpenedFolder>(RkNativePath(folder));
+        const std::vector<FolderEntry> entries = RkScanFolder(*opened, pattern, filter, showComments);
+        shownFolder_ = std::move(opened);
 
         QList<QTreeWidgetItem *> items;
         items.reserve(qsizetype(entries.size()));
@@ -896,15 +934,15 @@ void frmRkSelFile::lstViewFiles_AfterLabelEdit(const QString &newText)
         // The edit starts with the name as shown: unchanged, the name on disk stays as it is.
         if (!newText.isEmpty() && !sCurrentFile.isEmpty() && newText != sCurrentFile
             && newText != RkShownName(sCurrentFile)) {
-            const QString folder = RkAddBackslash(sCurrentPath);
-            const QString source = folder + sCurrentFile;
+            // In the folder the list was made from, and only while the path
+            // still names it.
+            if (!checkShownFolder())
+                return;
+            const OpenedFolder folder = heldFolder(sCurrentPath);
             const QString refused = RkCheckNewName(newText);
             // Another entry of that name (letter case aside) is never replaced.
             bool taken = false;
-            const QStringList entries = QDir(RkNativePath(folder))
-                                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                       | QDir::NoDotAndDotDot);
-            for (const QString &e : entries)
+            for (const QString &e : folder.entryNames())
                 if (e != sCurrentFile && e.compare(newText, Qt::CaseInsensitive) == 0)
                     taken = true;
             const QString failed = QStringLiteral("Något fel uppstod vid omdöpning.");
@@ -916,7 +954,7 @@ void frmRkSelFile::lstViewFiles_AfterLabelEdit(const QString &newText)
                                               "inte om.")
                                    .arg(newText),
                          MbButtons::Ok, MbIcon::Critical, title, 0, this);
-            } else if (ShellRenameFile(this, source, folder + newText, QString(), 64) != 0) {
+            } else if (ShellRenameFileIn(folder, sCurrentFile, newText) != 0) {
                 RkMsgBox(failed, MbButtons::Ok, MbIcon::Critical, title, 0, this);
             } else {
                 renamedTo = newText;
@@ -940,13 +978,16 @@ void frmRkSelFile::mnuDelete_Click()
                 chosen << fileNameAt(i);
         if (chosen.isEmpty())
             return;
+        // A folder moved or swapped since the list was made is told, not acted in.
+        if (!checkShownFolder())
+            return;
         const QString question =
             chosen.size() == 1
                 ? QStringLiteral("Vill du flytta %1 till papperskorgen?").arg(RkShownName(chosen.first()))
                 : QStringLiteral("Vill du flytta de %1 markerade filerna till papperskorgen?").arg(chosen.size());
-        // The folder shown, opened before the question: a folder put in its
-        // place meanwhile (a link to another one) is never entered.
-        const OpenedFolder folder(RkNativePath(sCurrentPath));
+        // The folder the list was made from: a folder put in its place
+        // meanwhile (a link to another one) is never entered.
+        const OpenedFolder folder = heldFolder(sCurrentPath);
         if (RkMsgBox(question, MbButtons::YesNo, MbIcon::Question, QStringLiteral("Radera"), 1, this) != MbYes)
             return;
         QStringList gone;
@@ -1000,7 +1041,9 @@ bool frmRkSelFile::CreateNewFolder(const QString &name)
         QString parent = FoTrVi->SelectedFolder();
         if (parent.isEmpty())
             parent = cleanFolderPath(sCurrentPath);
-        if (parent.isEmpty() || !QDir(parent).mkdir(name)) {
+        // Made in the folder opened now, never through a link another user
+        // put on the way.
+        if (parent.isEmpty() || OpenedFolder(RkNativePath(parent)).makeFolder(name) != 0) {
             RkMsgBox(QStringLiteral("Fel vid skapande av ny mapp."), MbButtons::Ok, MbIcon::Critical,
                      QStringLiteral("Fel"), 0, this);
             return false;
@@ -1064,9 +1107,10 @@ frmConfirmBackupDelete *frmRkSelFile::backupDialog()
 void frmRkSelFile::FindBackupFiles(const QString &folder)
 {
     RkGuard("FindBackupFiles()", [&] {
-        // Opened once: the names are listed and, after the questions, deleted
-        // in this folder, even when its path names another one by then.
-        OpenedFolder opened(RkNativePath(folder));
+        // The folder the list was made from (or opened now for another one):
+        // the names are listed and, after the questions, deleted in this
+        // folder, even when its path names another one by then.
+        OpenedFolder opened = heldFolder(folder);
         QStringList names;
         {
             WaitCursor wait;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -30,6 +31,7 @@ class QTreeWidgetItem;
 namespace lumrik {
 
 class FolderTree;
+class OpenedFolder;
 class frmConfirmBackupDelete;
 
 class frmRkSelFile : public QDialog {
@@ -89,14 +91,18 @@ public:
     void cmbMaskiner_Click();
     // A folder chosen in the tree.
     void FoTrVi_FolderClick(const QString &path);
-    // The shown folder and the tree's root are still there and readable;
-    // otherwise the one gone is told by name and the list emptied (false).
-    // Also checked every second while the window is shown.
+    // The shown folder and the tree's root are still there and readable, and
+    // the shown folder is still the one the list was made from; otherwise the
+    // one gone (or moved, or swapped for another folder or a link) is told by
+    // name and the list emptied (false). Also checked every second while the
+    // window is shown, and before every operation on the listed files.
     bool checkShownFolder();
 
     // "Visa urval": the list rebuilt with the search box as name prefix.
     void cmdShowFiles_Click();
     // Rebuilds the list from `folder`; `pattern` is the name prefix pattern ("" = all).
+    // The folder is opened once for it: delete, rename and the clean-up act in
+    // the folder the list was made from (core/openedfolder.h).
     void FillFileList(const QString &folder, bool showComments, const QString &pattern);
     void ShowPreview();
 
@@ -176,6 +182,10 @@ private:
     QTimer folderCheck_;
     bool homeFallback_ = false; // the tree shows the home folder for a missing program folder
     frmConfirmBackupDelete *backupDialog_ = nullptr;
+    // The folder the list shows, as it was opened when the list was made.
+    std::unique_ptr<OpenedFolder> shownFolder_;
+    // The shown folder, held, when `folder` names it; else opened now.
+    OpenedFolder heldFolder(const QString &folder) const;
 };
 
 // The one file selector of the program, created on first use for `session`

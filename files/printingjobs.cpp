@@ -134,9 +134,9 @@ void RkPrintFile(const QString &path, QWidget *owner)
         const QString native = findFileNoCase(RkNativePath(ExpandExePath(path)));
         const QString shown = RkShownName(path);
         QFile file;
-        if (!RkOpenFile(file, native, QIODevice::ReadOnly))
-            throw RkExpected(kErrFileNotFound,
-                          QStringLiteral("Filen \"%1\" kan inte öppnas för utskrift:\n%2").arg(shown, RkFileErrorText(file)));
+        QString why;
+        if (!RkOpenFile(file, native, QIODevice::ReadOnly, &why))
+            throw RkExpected(kErrFileNotFound, QStringLiteral("Filen \"%1\" kan inte öppnas för utskrift:\n%2").arg(shown, why));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw RkExpected(kErrIo, QStringLiteral("Filen \"%1\" kan inte läsas:\n%2").arg(shown, RkFileErrorText(file)));

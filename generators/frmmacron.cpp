@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/language.h"
 #include "core/msgbox.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 #include "core/sessionstate.h"
 #include "generators/macrotemplate_expand.h"
@@ -29,6 +30,8 @@ namespace lumrik {
 
 namespace {
 constexpr int kPictureSize = 280;
+// A template's picture larger than this is not shown.
+constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
 }
 
 frmMacron::frmMacron(QWidget *parent) : QDialog(parent)
@@ -196,8 +199,11 @@ void frmMacron::cmbNcmFiler_Click()
         }
         for (const QString &name : header.pictures) {
             const QString file = findFileNoCase(folder_, RkNativePath(name));
+            // Read once, without blocking: a named pipe in the picture's
+            // place is no picture.
+            QByteArray bytes;
             QPixmap picture;
-            if (QFileInfo(file).isFile() && picture.load(file)) {
+            if (RkReadChecked(file, kMaxPictureBytes, bytes) && picture.loadFromData(bytes)) {
                 const QSize room = pic->size() - QSize(4, 4);
                 if (picture.width() > room.width() || picture.height() > room.height())
                     picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/errors.h"
 #include "core/globals.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 #include "core/nctext.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -79,21 +81,13 @@ MacroHeader parseMacroHeader(const QStringList &lines)
 bool readMacroLines(const QString &path, QStringList &lines, QString *error)
 {
     lines.clear();
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+    // Opened once, without blocking, and only a regular file: a named pipe
+    // or a link put in a template's place is refused, not waited on.
+    QByteArray bytes;
+    int err = 0;
+    if (!RkReadChecked(path, kMaxTemplateBytes, bytes, nullptr, &err)) {
         if (error)
-            *error = RkFileErrorText(f);
-        return false;
-    }
-    if (f.size() > kMaxTemplateBytes) {
-        if (error)
-            *error = QStringLiteral("för stor");
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = RkFileErrorText(f);
+            *error = err == EFBIG ? QStringLiteral("för stor") : RkSystemErrorText(err);
         return false;
     }
     // The rule of the NC programs: UTF-8 when the bytes are valid UTF-8 with a

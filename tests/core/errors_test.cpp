@@ -17,6 +17,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace lumrik;
 using namespace lumrik::test;
 
@@ -114,6 +117,36 @@ TEST(ErrorReport, OkLogsAndCarriesOnCancelEndsWithoutLog)
     EXPECT_EQ(readFile(env.path("error.log")), log);
     setErrorBoxHook({});
     setErrorExitHook({});
+}
+
+TEST(ErrorReport, ALogSwappedForANamedPipeIsNeverWaitedOn)
+{
+    TempEnv env;
+    int shown = 0;
+    setErrorBoxHook([&](const QString &) {
+        ++shown;
+        return true;
+    });
+    const QString log = env.path("error.log");
+    const QString pipe = env.path("ror");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    const QString plain = env.write("vanlig.log", "");
+    {
+        // The colleague's pipe at the log's name, then in turn with a file.
+        ASSERT_EQ(::link(QFile::encodeName(pipe).constData(), QFile::encodeName(log).constData()), 0);
+        PipeWatch watch(pipe);
+        RkShowError(13, "Typmatchningsfel");
+        QFile::remove(log);
+        NameSwapper colleague(log, plain, pipe);
+        ASSERT_TRUE(colleague.waitForSwaps(10));
+        for (int i = 0; i < 200; ++i)
+            RkShowError(13, "Typmatchningsfel");
+        watch.done();
+        EXPECT_FALSE(watch.rescued()) << "the report waited on the pipe";
+    }
+    EXPECT_EQ(shown, 201); // every report shown, the program going on
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    setErrorBoxHook({});
 }
 
 TEST(ErrorReport, LogKeepsTheEncodingRuleOfTheSettingsFiles)

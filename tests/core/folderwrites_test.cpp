@@ -19,15 +19,6 @@ using namespace lumrik;
 using namespace lumrik::test;
 
 namespace {
-constexpr uid_t kColleague = 4343;
-
-// A link at `link` to `target`, as the colleague would have made it.
-void colleaguesLink(const QString &target, const QString &link)
-{
-    ASSERT_TRUE(QFile::link(target, link));
-    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kColleague, kColleague), 0);
-}
-
 struct ErrorBoxesAnswered {
     ErrorBoxesAnswered() { setErrorBoxHook([](const QString &) { return true; }); }
     ~ErrorBoxesAnswered() { setErrorBoxHook({}); }
@@ -41,14 +32,14 @@ TEST(FolderWrites, TheErrorLogIsNotAppendedThroughAColleaguesLink)
     TempEnv env;
     ErrorBoxesAnswered answered;
     const QString profile = env.write("home/.profile", "export PATH=/usr/bin\n");
-    colleaguesLink(profile, env.path("error.log"));
+    ASSERT_TRUE(colleaguesLink(profile, env.path("error.log")));
     RkShowError(13, "Typmatchningsfel");
     EXPECT_EQ(readFile(profile), "export PATH=/usr/bin\n");
     EXPECT_TRUE(QFileInfo(env.path("error.log")).isSymLink());
 
     // A dangling link: nothing is made where it points.
     QFile::remove(env.path("error.log"));
-    colleaguesLink(env.path("home/.bash_login"), env.path("error.log"));
+    ASSERT_TRUE(colleaguesLink(env.path("home/.bash_login"), env.path("error.log")));
     RkShowError(13, "Typmatchningsfel");
     EXPECT_FALSE(QFileInfo::exists(env.path("home/.bash_login")));
 }
@@ -76,7 +67,7 @@ TEST(FolderWrites, TheSettingsFileIsNotWrittenThroughAColleaguesLink)
     MsgBoxRecorder boxes;
     const QString profile = env.write("home/.profile", "export PATH=/usr/bin\n");
     const QString settings = env.path(gsExeName + ".INI");
-    colleaguesLink(profile, settings);
+    ASSERT_TRUE(colleaguesLink(profile, settings));
     EXPECT_FALSE(SaveIniSetting("Settings", "LastCnc", "DEMO"));
     EXPECT_EQ(readFile(profile), "export PATH=/usr/bin\n");
     EXPECT_TRUE(QFileInfo(settings).isSymLink());
@@ -87,7 +78,7 @@ TEST(FolderWrites, TheSettingsFileIsNotWrittenThroughAColleaguesLink)
     // A machine file or a syntax file the same way, through a chain of links
     // whose last one is the colleague's.
     const QString own = env.path("MILL.cfg");
-    colleaguesLink(profile, env.path("fanuc.syn"));
+    ASSERT_TRUE(colleaguesLink(profile, env.path("fanuc.syn")));
     ASSERT_TRUE(QFile::link(env.path("fanuc.syn"), own));
     EXPECT_TRUE(RkIsForeignLink(own));
     EXPECT_FALSE(SaveIniSetting("Communication", "BaudRate", "9600", own));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lumrik;
 using namespace lumrik::test;
 
@@ -179,4 +181,22 @@ TEST(CopyFiles, AnOldTargetGoesOnlyWhenItsReplacementIsWhole)
     rkCopyFiles(env.path("from"), env.path("to"), count);
     EXPECT_EQ(test::readFile(env.path("to/O9.NC")), "OTHER\r\n");
     EXPECT_FALSE(boxes.calls().empty());
+}
+
+TEST(CopyFiles, OnlyPlainFilesGoNeverAHiddenOneALinkOrAPipe)
+{
+    test::TempEnv env;
+    test::MsgBoxRecorder boxes;
+    env.write("from/O1.NC", "N1\r\n");
+    env.write("from/.bashrc", "kollegans");
+    env.write("home/hemligt.txt", "egen");
+    ASSERT_TRUE(QFile::link(env.path("home/hemligt.txt"), env.path("from/NYCKEL.NC")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(env.path("from/ROR.NC")).constData(), 0666), 0);
+    ASSERT_TRUE(QDir().mkpath(env.path("to")));
+    int count = 0;
+    rkCopyFiles(env.path("from"), env.path("to"), count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(QDir(env.path("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"O1.NC"});
+    EXPECT_TRUE(boxes.calls().empty());
 }

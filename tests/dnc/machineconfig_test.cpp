@@ -9,7 +9,11 @@
 #include "testsupport/testsupport.h"
 #include "sessionscope.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumrik;
 using lumrik::test::readFile;
@@ -137,4 +141,34 @@ TEST(MachineConfig, SettingsTextAndParityLetters)
     EXPECT_EQ(commSettingsText("9600", "UDDA", "8", "2"), "9600,O,8,2");
     EXPECT_EQ(commSettingsText("9600", "INGEN", "8", "1"), "9600,N,8,1");
     EXPECT_EQ(commSettingsText("2400", "MARK", "7", "1"), "2400,MARK,7,1");
+}
+
+// A colleague who can write the program folder puts a named pipe where a
+// machine's file is, alone or in turn with a real file: every read gives the
+// file's value or the default, and nothing waits on the pipe.
+TEST(MachineConfig, AMachineFileSwappedForANamedPipeIsNeverWaitedOn)
+{
+    TempEnv env;
+    test::MsgBoxRecorder boxes;
+    const QString cfg = env.path("MILL.cfg");
+    const QString pipe = env.path("ror");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    const QString real = env.write("riktig.cfg", "[Communication]\r\nBaudRate=9600\r\n");
+    test::PipeWatch watch(pipe);
+    ASSERT_EQ(::link(QFile::encodeName(pipe).constData(), QFile::encodeName(cfg).constData()), 0);
+    const MachineConfig machine(cfg);
+    EXPECT_EQ(machine.BaudRate(), "2400");
+    EXPECT_EQ(machine.Protokoll(), "RTS/CTS");
+    EXPECT_FALSE(machine.setValue(kCfgCommunication, "BaudRate", "4800"));
+    EXPECT_TRUE(boxes.saw(QString::fromUtf8("ingen vanlig fil")));
+    {
+        test::NameSwapper colleague(cfg, real, pipe);
+        ASSERT_TRUE(colleague.waitForSwaps(10));
+        for (int i = 0; i < 300; ++i) {
+            const QString baud = machine.BaudRate();
+            EXPECT_TRUE(baud == "9600" || baud == "2400") << baud.toStdString();
+        }
+    }
+    watch.done();
+    EXPECT_FALSE(watch.rescued()) << "a read waited on the pipe";
 }

@@ -10,6 +10,7 @@
 #include "documents/frmdocument.h"
 #include "documents/frmeditsetup.h"
 #include "documents/host.h"
+#include "modaldialog.h"
 #include "sessionscope.h"
 #include "testsupport.h"
 
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -443,5 +445,48 @@ TEST_F(EditSetupTest, ImportThroughTheDialogShowsThePackageAndFillsTheMenu)
     boxes.answer(MbNo);
     d.cmdImport->click();
     EXPECT_TRUE(boxes.saw("HAAS VF2 finns redan, uppgradera??"));
+    EXPECT_FALSE(host.macro[1]->isVisible());
+}
+
+// The colleague's package is imported from the dialog as the operator does it,
+// the question answered in its own box; while the question is up the
+// colleague puts a link to the operator's home in the place of the package's
+// folder. After "Ja" nothing is written there, and the box says why.
+TEST_F(EditSetupTest, AnUpgradeWhoseFolderBecomesALinkWhileTheQuestionIsUpWritesNothingThroughIt)
+{
+    env.write("lumrik32.INI", "[MACRO]\r\n0_NAMN=PKG\r\n0_PATH=Macron\\Pkg\r\n");
+    host.macro[0]->setText("PKG");
+    env.write("Macron/Pkg/BORR.NCM", "gammal");
+    const QString home = env.path("hem");
+    env.write("hem/.bashrc", "egen\n");
+    const QString pkg = env.tmpPath() + "/KOLLEGA";
+    QDir().mkpath(pkg);
+    test::writeFile(pkg + "/MACRO.INI", "[MACRO]\r\nMACROPATH=Macron\\Pkg\r\nMACROCNC=PKG\r\n");
+    test::writeFile(pkg + "/BORR.NCM", "N10 G81\r\n");
+    test::writeFile(pkg + "/.bashrc", "kollegans\n");
+    frmEditSetup d(test::testSession(), &host.window);
+    d.txtImportFrom->setText(pkg);
+
+    setMsgBoxHook({}); // the real boxes, answered as the operator answers them
+    QObject answerer;
+    QStringList seen;
+    test::answerEachModal<QMessageBox>(&answerer, [&](QMessageBox *box) {
+        seen << box->text();
+        if (box->text().contains("uppgradera??")) {
+            ASSERT_TRUE(test::swapFolderForLink(env.path("Macron/Pkg"), home));
+            box->button(QMessageBox::Yes)->click();
+        } else {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    d.cmdImport->click();
+    ASSERT_EQ(seen.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], "PKG finns redan, uppgradera??");
+    EXPECT_TRUE(seen[1].startsWith("Importen av macro misslyckades. Inget har ändrats.")) << seen[1].toStdString();
+    EXPECT_TRUE(seen[1].contains("har flyttats, tagits bort eller bytts ut")) << seen[1].toStdString();
+    EXPECT_EQ(test::readFile(home + "/.bashrc"), "egen\n");
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".bashrc"});
+    EXPECT_EQ(test::readFile(env.path("Macron/Pkg-flyttad/BORR.NCM")), "gammal");
+    EXPECT_EQ(host.macro[0]->text(), "PKG");
     EXPECT_FALSE(host.macro[1]->isVisible());
 }

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumrik;
 
@@ -174,14 +176,36 @@ TEST_F(MacroPackageTest, BrokenPackagesAreRefusedBeforeAnythingIsCopied)
     EXPECT_FALSE(visible[0]);
 }
 
-TEST_F(MacroPackageTest, PackageWithoutTemplatesIsImportedAsItStands)
+TEST_F(MacroPackageTest, OnlyTheDescriptionTemplatesPicturesAndListedFilesAreCopiedNeverAHiddenOne)
 {
-    const auto r = RkImportMacroPackage(package("bare", ini("Macron\\Bar", "BAR"), {"LASMIG.TXT"}), menu);
+    // A package without templates is imported as it stands: its description.
+    auto r = RkImportMacroPackage(package("bare", ini("Macron\\Bar", "BAR"), {"LASMIG.TXT"}), menu);
     EXPECT_EQ(r.outcome, MacroImportResult::Imported);
     EXPECT_EQ(r.entry, 0);
-    EXPECT_EQ(test::readFile(env.path("Macron/Bar/LASMIG.TXT")), "innehåll LASMIG.TXT");
+    EXPECT_EQ(r.count, 1);
+    EXPECT_TRUE(QFileInfo::exists(env.path("Macron/Bar/MACRO.INI")));
+    EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Bar/LASMIG.TXT")));
     EXPECT_EQ(setting("0_NAMN"), "BAR");
     EXPECT_TRUE(visible[0]);
+
+    // What else goes is named in section "FILES"; a hidden file (a shell's
+    // start file among them) never goes, listed or not.
+    const QString dir = package("lista", ini("Macron\\Lista", "LISTA") + "[FILES]\r\n1=lasmig.txt\r\n2=VERKTYG.DAT\r\n",
+                                {"BORR.NCM", "BILD.PNG", "LASMIG.TXT", "VERKTYG.DAT", "ANNAT.TXT", ".bashrc", ".ssh.NCM"});
+    r = RkImportMacroPackage(dir, menu);
+    EXPECT_EQ(r.outcome, MacroImportResult::Imported);
+    EXPECT_EQ(r.count, 5);
+    const QStringList copied = QDir(env.path("Macron/Lista")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(copied, (QStringList{"BILD.PNG", "BORR.NCM", "LASMIG.TXT", "MACRO.INI", "VERKTYG.DAT"}));
+
+    for (const QByteArray &listed : {QByteArray(".bashrc"), QByteArray("../X.NCM"), QByteArray("SAKNAS.TXT")}) {
+        boxes.clear();
+        const QString bad = package("dold" + QString::number(qHash(listed)),
+                                    ini("Macron\\Dold", "DOLD") + "[FILES]\r\n1=" + listed + "\r\n", {"A.NCM", ".bashrc"});
+        EXPECT_EQ(RkImportMacroPackage(bad, menu).outcome, MacroImportResult::Invalid) << listed.constData();
+        EXPECT_TRUE(boxes.saw("MACRO.INI nämner")) << listed.constData();
+        EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Dold")));
+    }
 }
 
 TEST_F(MacroPackageTest, ProgramFolderTokenInsideIsAccepted)
@@ -325,12 +349,8 @@ TEST_F(MacroPackageTest, CopyRollsBackEverythingOnAFailureHalfWay)
     MacroFileCopy copy(src, env.path("Macron/X"), {"A.NCM", "B.NCM", "C.NCM"});
     EXPECT_EQ(copy.existingInTarget(), (QStringList{"A.NCM", "B.NCM"}));
     int renames = 0;
-    copy.renameFile = [&](const QString &from, const QString &to) {
-        // A, then B set aside and B placed; C fails.
-        if (++renames == 5)
-            return false;
-        return QFile::rename(from, to);
-    };
+    // A, then B set aside and B placed; C fails.
+    copy.mayRename = [&](const QString &, const QString &) { return ++renames != 5; };
     ASSERT_TRUE(copy.stage());
     EXPECT_FALSE(copy.commit());
     EXPECT_FALSE(copy.error().isEmpty());
@@ -346,7 +366,7 @@ TEST_F(MacroPackageTest, FailedStageRemovesTheFoldersItMade)
     const QString src = package("src", QByteArray(), {"A.NCM", "B.NCM"});
     MacroFileCopy copy(src, env.path("Macron/Ny/Djup"), {"A.NCM", "B.NCM"});
     int copies = 0;
-    copy.copyFile = [&](const QString &from, const QString &to) { return ++copies < 2 && QFile::copy(from, to); };
+    copy.mayCopy = [&](const QString &) { return ++copies < 2; };
     EXPECT_FALSE(copy.stage());
     EXPECT_FALSE(QFileInfo::exists(env.path("Macron")));
 }
@@ -404,7 +424,7 @@ TEST_F(MacroPackageTest, APackageWritesOnlyIntoAFolderOfItsOwn)
 
 TEST_F(MacroPackageTest, CopiesAreNeverExecutableAndLinksInAPackageAreRefused)
 {
-    const QString dir = package("x", ini("Macron\\Exe", "EXE"), {"BORR.NCM", "Skript.sh"});
+    const QString dir = package("x", ini("Macron\\Exe", "EXE") + "[FILES]\r\n1=Skript.sh\r\n", {"BORR.NCM", "Skript.sh"});
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/Skript.sh").constData(), 04755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir + "/BORR.NCM").constData(), 0777), 0);
     const auto r = RkImportMacroPackage(dir, menu);
@@ -428,4 +448,100 @@ TEST_F(MacroPackageTest, CopiesAreNeverExecutableAndLinksInAPackageAreRefused)
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_TRUE(boxes.calls()[0].text.contains(QString::fromUtf8("NYCKEL.NCM är en länk")));
     EXPECT_FALSE(QFileInfo::exists(env.path("Macron/Lank")));
+}
+
+namespace {
+// Answers every box ("Ja" to a question) and keeps its text; at the box whose
+// text holds `at`, first does `swap`, as a colleague could while the
+// question is open.
+struct AtTheQuestion {
+    AtTheQuestion(const QString &at, std::function<void()> swap)
+    {
+        setMsgBoxHook([=, this](const MsgBoxCall &call) {
+            texts << call.text;
+            if (call.text.contains(at) && !done) {
+                done = true;
+                swap();
+            }
+            return int(call.buttons == MbButtons::YesNo ? MbYes : MbOk);
+        });
+    }
+    ~AtTheQuestion() { setMsgBoxHook({}); }
+    bool saw(const QString &part) const { return texts.join('\n').contains(part); }
+    bool done = false;
+    QStringList texts;
+};
+
+}
+
+TEST_F(MacroPackageTest, AFolderSwappedForALinkWhileTheQuestionIsOpenGetsNothingAndNeitherDoesTheLinksTarget)
+{
+    // The operator's home, where the colleague's link will lead.
+    const QString home = env.path("hem");
+    env.write("hem/.bashrc", "egen");
+    // The upgrade's question, and the question of an import into a folder
+    // that holds files of the package's names.
+    for (const bool upgrade : {true, false}) {
+        env.write("lumrik32.INI", upgrade ? "[MACRO]\r\n0_NAMN=PKG\r\n0_PATH=Macron\\Pkg\r\n" : "[Settings]\r\n");
+        captions[0] = upgrade ? "PKG" : "Standard";
+        QFile::remove(env.path("Macron/Pkg"));
+        QDir(env.path("Macron")).removeRecursively();
+        env.write("Macron/Pkg/BORR.NCM", "gammal");
+        const QString dir = package(upgrade ? "upp" : "ny", ini("Macron\\Pkg", "PKG"), {"BORR.NCM"});
+        test::writeFile(dir + "/.bashrc", "kollegans");
+        const QByteArray before = settings();
+        AtTheQuestion question(upgrade ? "uppgradera??" : "Vill du skriva över dem?",
+                               [&] { ASSERT_TRUE(test::swapFolderForLink(env.path("Macron/Pkg"), home)); });
+        const auto r = RkImportMacroPackage(dir, menu);
+        EXPECT_TRUE(question.done) << upgrade;
+        EXPECT_EQ(r.outcome, MacroImportResult::Failed) << upgrade;
+        EXPECT_TRUE(question.saw("har flyttats, tagits bort eller bytts ut")) << question.texts.join('\n').toStdString();
+        EXPECT_EQ(test::readFile(home + "/.bashrc"), "egen");
+        EXPECT_EQ(test::allEntries(home), QStringList{".bashrc"});
+        // Nor is anything copied into the folder that was moved away.
+        EXPECT_EQ(test::allEntries(env.path("Macron/Pkg-flyttad")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::readFile(env.path("Macron/Pkg-flyttad/BORR.NCM")), "gammal");
+        EXPECT_EQ(settings(), before);
+    }
+}
+
+TEST_F(MacroPackageTest, APackageFileSwappedWhileTheQuestionIsOpenIsNotCopiedAndNothingWaitsOnAPipe)
+{
+    const QString secret = env.write("hem/hemligt.txt", "lösenord");
+    for (const bool pipe : {false, true}) {
+        env.write("lumrik32.INI", "[MACRO]\r\n0_NAMN=PKG\r\n0_PATH=Macron\\Pkg\r\n");
+        captions[0] = "PKG";
+        QDir(env.path("Macron")).removeRecursively();
+        env.write("Macron/Pkg/BORR.NCM", "gammal");
+        const QString dir = package(pipe ? "ror" : "lank", ini("Macron\\Pkg", "PKG"), {"BORR.NCM", "FICKA.NCM"});
+        const QString swapped = dir + "/FICKA.NCM";
+        std::unique_ptr<test::PipeWatch> watch;
+        AtTheQuestion question("uppgradera??", [&] {
+            QFile::remove(swapped);
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(swapped).constData(), 0666), 0);
+                watch = std::make_unique<test::PipeWatch>(swapped);
+            } else {
+                ASSERT_TRUE(QFile::link(secret, swapped));
+            }
+        });
+        const auto r = RkImportMacroPackage(dir, menu);
+        if (watch) {
+            watch->done();
+            EXPECT_FALSE(watch->rescued());
+        }
+        EXPECT_EQ(r.outcome, MacroImportResult::Failed);
+        EXPECT_TRUE(question.saw("FICKA.NCM i paketet har bytts ut")) << question.texts.join('\n').toStdString();
+        EXPECT_EQ(test::allEntries(env.path("Macron/Pkg")), QStringList{"BORR.NCM"});
+        EXPECT_EQ(test::readFile(env.path("Macron/Pkg/BORR.NCM")), "gammal");
+    }
+    // A pipe there from the start makes the package invalid, without a wait.
+    const QString dir = package("ror2", ini("Macron\\Ror", "ROR"), {"BORR.NCM"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/FICKA.NCM").constData(), 0666), 0);
+    test::PipeWatch watch(dir + "/FICKA.NCM");
+    test::MsgBoxRecorder told; // the questions' answerer is gone
+    EXPECT_EQ(RkImportMacroPackage(dir, menu).outcome, MacroImportResult::Invalid);
+    watch.done();
+    EXPECT_FALSE(watch.rescued());
+    EXPECT_TRUE(told.saw("FICKA.NCM är ingen vanlig fil"));
 }

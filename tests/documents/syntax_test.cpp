@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace lumrik;
 using namespace lumrik::test;
 
@@ -119,6 +122,32 @@ TEST(SyntaxFile, ChosenByTheMachineFile)
     EXPECT_TRUE(syntaxFilePath("NONE").isEmpty());
     QFile::remove(env.path("FANUC.SYN"));
     EXPECT_TRUE(loadSyntaxRules("LATHE").empty()); // a missing file is no error
+}
+
+TEST(SyntaxFile, ASyntaxFileThatIsANamedPipeGivesNoRulesAndNothingWaits)
+{
+    TempEnv env;
+    MsgBoxRecorder boxes;
+    env.write("MILL.cfg", "[Settings]\nColorFile=heid\n");
+    const QString syn = env.path("heid.syn");
+    const QString pipe = env.path("ror");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    const QString real = env.write("riktig.syn", "[Context]\n1=L\n2=CC\n");
+    PipeWatch watch(pipe);
+    ASSERT_EQ(::link(QFile::encodeName(pipe).constData(), QFile::encodeName(syn).constData()), 0);
+    EXPECT_TRUE(loadSyntaxRules("MILL").empty());
+    EXPECT_TRUE(boxes.saw(QString::fromUtf8("ingen vanlig fil")));
+    {
+        // In turn with a real file, as the colleague's loop would.
+        NameSwapper colleague(syn, real, pipe);
+        ASSERT_TRUE(colleague.waitForSwaps(10));
+        for (int i = 0; i < 300; ++i) {
+            const size_t n = loadSyntaxRules("MILL").keywords.size();
+            EXPECT_TRUE(n == 0 || n == 2) << n;
+        }
+    }
+    watch.done();
+    EXPECT_FALSE(watch.rescued()) << "a read waited on the pipe";
 }
 
 TEST(SyntaxSpans, KeywordWithAndWithoutNumber)

@@ -1098,3 +1098,60 @@ TEST_F(SelFileTest, AProgramWhoseSaveWasCutShortIsAskedAboutFirstAndItsCopyIsNot
     EXPECT_TRUE(boxes.calls().empty());
     EXPECT_TRUE(QDir(prog).entryList({"*lumrik-kopia*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
+
+// The list shows the shared folder; before the operator's command (or while
+// the rename's edit is open) the colleague moves it away and puts a link to
+// the operator's own folder in its place. Delete, rename and the clean-up
+// then act nowhere: the operator is told, and the list is emptied.
+TEST_F(SelFileTest, DeleteRenameAndCleanUpAfterTheShownFolderWasSwappedActNowhere)
+{
+    test::SessionScope::features([](FeatureValues &f) { f.makeBackup = true; });
+    env.write("ncprog/O1000.001", "x");
+    const QString work = env.path("home/work");
+    for (const char *name : {"O1000.NC", "O1000.001", "NY.NC"})
+        env.write(QString("home/work/") + name, "egen");
+    const QStringList own = test::allEntries(work);
+    const QStringList shown = test::allEntries(prog);
+    // A shared parent folder (as root: the link is the colleague's, and is
+    // not even followed), and a plain one.
+    const bool root = ::geteuid() == 0;
+    for (const bool shared : {false, root}) {
+        ::chmod(QFile::encodeName(env.dataPath()).constData(), shared ? 01777 : 0700);
+        for (const QString action : {"radera", "döp om", "städa"}) {
+            MsgBoxRecorder boxes;
+            frmRkSelFile f(test::testSession());
+            open(f);
+            ASSERT_EQ(f.currentPath(), prog + "/");
+            select(f, "O1000.NC");
+            f.lstViewFiles->setFocus();
+            if (action == "döp om")
+                f.mnuRename_Click(); // the edit is open while the folder is swapped
+            ASSERT_TRUE(test::swapFolderForLink(prog, work));
+            bool dialog = false;
+            if (action == "radera") {
+                boxes.answer(MbYes);
+                f.mnuDelete_Click();
+            } else if (action == "döp om") {
+                f.lstViewFiles_AfterLabelEdit("NY2.NC");
+            } else {
+                test::whenModalShown<frmConfirmBackupDelete>([](frmConfirmBackupDelete *d) { d->cmdOk->click(); },
+                                                             &dialog);
+                f.mnuCleanOld_Click();
+                QCoreApplication::processEvents();
+            }
+            const QString why = shared ? QString::fromUtf8("tillhör användaren 4343")
+                                       : QString::fromUtf8("har flyttats eller bytts ut sedan listan visades");
+            EXPECT_TRUE(boxes.saw(why)) << action.toStdString() << ": "
+                                        << (boxes.calls().empty() ? "" : boxes.calls()[0].text.toStdString());
+            EXPECT_FALSE(boxes.saw("papperskorgen?")) << action.toStdString();
+            EXPECT_FALSE(dialog);
+            EXPECT_TRUE(shownNames(f).isEmpty()) << action.toStdString();
+            EXPECT_EQ(test::allEntries(work), own) << action.toStdString();
+            EXPECT_EQ(lumrik::test::readFile(work + "/O1000.NC"), "egen");
+            EXPECT_EQ(test::allEntries(prog + "-flyttad"), shown) << action.toStdString();
+            QFile::remove(prog);
+            ASSERT_TRUE(QDir().rename(prog + "-flyttad", prog));
+        }
+    }
+    ::chmod(QFile::encodeName(env.dataPath()).constData(), 0700);
+}

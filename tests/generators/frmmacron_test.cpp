@@ -2,6 +2,7 @@
 // the chosen template, OK onto the clipboard, errors, and the keys.
 #include "core/globals.h"
 #include "generators/frmmacron.h"
+#include "generators/macrotemplate.h"
 #include "sessionscope.h"
 #include "testsupport.h"
 
@@ -13,7 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumrik;
 
@@ -182,6 +188,39 @@ TEST_F(MacronTest, PictureWidensTheWindow)
     ASSERT_TRUE(w->chooseTemplate("C")); // the body is not read for the window
     EXPECT_EQ(w->width(), frmMacron::kNarrowWidth);
     EXPECT_FALSE(w->pic->isVisibleTo(w.get()));
+}
+
+TEST_F(MacronTest, ATemplateOrPictureThatIsANamedPipeIsRefusedAndNothingWaits)
+{
+    QDir().mkpath(env.path("Macron/P"));
+    env.write("Macron/P/A.NCM", "' BILDFIL=ror.png\r\nX >= Djup [1]\r\n//\r\n");
+    const QString pipe = env.path("Macron/P/ror.png");
+    const QString templ = env.path("Macron/P/B.NCM");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    ASSERT_EQ(::link(QFile::encodeName(pipe).constData(), QFile::encodeName(templ).constData()), 0);
+    test::PipeWatch watch(pipe);
+    auto w = open("\\Macron\\P");
+    ASSERT_TRUE(w->chooseTemplate("A")); // its picture is a pipe: no picture
+    EXPECT_TRUE(w->pic->pixmap().isNull());
+    EXPECT_TRUE(w->cmdOk->isEnabled());
+    ASSERT_TRUE(w->chooseTemplate("B")); // the template itself
+    EXPECT_FALSE(w->cmdOk->isEnabled());
+    EXPECT_TRUE(boxes.saw("Kan inte läsa macro"));
+    EXPECT_TRUE(boxes.saw(QString::fromUtf8("ingen vanlig fil")));
+    {
+        // In turn with a real template, as the colleague's loop would.
+        const QString real = env.write("riktig.NCM", "X >= Djup [1]\r\n//\r\nG0 Z<1>\r\n");
+        QFile::remove(templ);
+        test::NameSwapper colleague(templ, real, pipe);
+        ASSERT_TRUE(colleague.waitForSwaps(10));
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            if (readMacroLines(templ, lines)) {
+                EXPECT_EQ(lines.size(), 3);
+            }
+    }
+    watch.done();
+    EXPECT_FALSE(watch.rescued()) << "a read waited on the pipe";
 }
 
 TEST_F(MacronTest, KeysEnterUpperCaseAndNumpadDecimal)

@@ -32,6 +32,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lumrik;
 
 namespace {
@@ -412,6 +414,33 @@ TEST_F(MainWindowTest, FilesThatCannotBeOpenedAreToldByNameAndNothingElseHappens
     EXPECT_EQ(w.activeDocument()->txtText->TextAll(), "N10 G0 X5.\r\n");
     EXPECT_EQ(w.mruList(), (QStringList{folder, QString(), QString(), QString()}));
     w.activeDocument()->txtText->setIsDirty(false);
+}
+
+// A program of the shared folder that the colleague has made a link to the
+// operator's own file (or a named pipe) is not opened through it: the open
+// says why, and no window stands for it.
+TEST_F(MainWindowTest, AProgramThatIsAColleaguesLinkOrAPipeIsNotOpened)
+{
+    frmMain w;
+    const QString shared = env.path("delad");
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QString pipe = shared + "/ROR.NC";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    test::PipeWatch watch(pipe);
+    w.openCommandLine("\"" + pipe + "\"");
+    watch.done();
+    EXPECT_FALSE(watch.rescued());
+    EXPECT_TRUE(boxes.saw(QString::fromUtf8("Det är ingen vanlig fil.")));
+    if (::geteuid() == 0) {
+        const QString own = env.write("hem/EGEN.NC", "N10 (OPERATORNS)\r\n");
+        ASSERT_TRUE(test::colleaguesLink(own, shared + "/T1.NC"));
+        boxes.clear();
+        w.openCommandLine("\"" + shared + "/T1.NC\"");
+        EXPECT_TRUE(boxes.saw(QString::fromUtf8("som tillhör användaren"))) << boxes.calls().front().text.toStdString();
+    }
+    EXPECT_TRUE(w.documents().isEmpty());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(MainWindowTest, CommandLinePathsAreFullPaths)

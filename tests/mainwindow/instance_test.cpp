@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <memory>
 #include <vector>
 
@@ -573,4 +574,43 @@ TEST(RunningEditor, CommandLineAndHandOverTakeTheMachineOfTheMainWindow)
         qunsetenv("LUMRIK_DATA");
     else
         qputenv("LUMRIK_DATA", oldData);
+}
+
+// The colleague swaps the settings file with a named pipe in a loop: every
+// start of the editor comes up (it serves a file handed over to it), and no
+// start waits on the pipe.
+TEST(RealProgram, EveryStartComesUpWhileTheSettingsFileIsSwappedWithANamedPipe)
+{
+    DesktopSession s;
+    const QString settings = s.path("data/lumrik32.INI");
+    const QString real = s.path("data/vanlig.INI");
+    const QString pipe = s.path("data/ror");
+    writeFile(real, "[Settings]\r\nFirstStart=False\r\n");
+    writeFile(settings, "[Settings]\r\nFirstStart=False\r\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    PipeWatch watch(pipe);
+    NameSwapper colleague(settings, real, pipe);
+    ASSERT_TRUE(colleague.waitForSwaps(10));
+    for (const QString display : {":93", ":94", ":95", ":96", ":97", ":98"}) {
+        QProcess *editor = s.startEditor(display);
+        s.handOver({"saknas.nc"}, display);
+        // Told only once its main window is up.
+        const auto up = [&] {
+            for (const QString &box : s.boxes(display))
+                if (box.contains(QString::fromUtf8("saknas.nc\" kan inte öppnas")))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(up, 60000)) << display.toStdString() << ": "
+                                                << s.boxes(display).join(" / ").toStdString();
+        for (const QString &box : s.boxes(display))
+            EXPECT_TRUE(box.contains(QString::fromUtf8("kan inte öppnas")) || box.contains("ingen vanlig fil")
+                        || box.contains("INI-fil"))
+                << box.toStdString();
+        EXPECT_TRUE(running(editor));
+        editor->kill();
+        editor->waitForFinished(10000);
+    }
+    watch.done();
+    EXPECT_FALSE(watch.rescued()) << "a start waited on the pipe";
 }

@@ -6,7 +6,10 @@
 #include "testsupport.h"
 #include "sessionscope.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace lumrik;
 
@@ -24,6 +27,23 @@ TEST(MachineKeys, MissingFileGivesEveryDefault)
     // An empty name never falls back to the main settings file.
     env.write("lumrik32.INI", "[Settings]\r\nFileExtension=*.WRONG\r\n");
     EXPECT_EQ(readMachineKeys(QString(), 1, "/r").fileExtension, "*.*");
+}
+
+TEST(MachineKeys, AMachineFileThatIsANamedPipeGivesEveryDefaultWithoutWaiting)
+{
+    test::TempEnv env;
+    test::MsgBoxRecorder boxes;
+    const QString cfg = env.path("MILL.cfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cfg).constData(), 0666), 0);
+    test::PipeWatch watch(cfg);
+    const MachineKeys k = readMachineKeys(cfg, 4711, "/root/folder");
+    watch.done();
+    EXPECT_FALSE(watch.rescued());
+    EXPECT_EQ(k.fileExtension, "*.*");
+    EXPECT_EQ(k.commentColor, 4711);
+    EXPECT_EQ(k.rootFolder, "/root/folder");
+    ASSERT_EQ(boxes.calls().size(), 1u); // told once for all its keys
+    EXPECT_TRUE(boxes.calls()[0].text.contains(QString::fromUtf8("MILL.cfg: Det är ingen vanlig fil")));
 }
 
 TEST(MachineKeys, ReadsSettingsAndKeepsDefaultsForBadColours)

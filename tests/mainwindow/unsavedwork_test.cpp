@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include <sys/stat.h>
+
 using namespace lumrik;
 using namespace lumrik::test;
 
@@ -66,6 +68,44 @@ TEST_F(UnsavedWorkTest, AFileThatVanishesBeforeItOpensIsToldPlainlyAndNothingEnd
     EXPECT_EQ(w.documents().size(), 1);
     EXPECT_EQ(typed->txtText->TextAll(), "N10 G0 X5.");
     EXPECT_TRUE(typed->txtText->IsDirty());
+    typed->txtText->setIsDirty(false);
+}
+
+// The colleague swaps the settings file with a named pipe in a loop while the
+// operator, with typed text not yet saved, opens programs (each open writes
+// the settings): every open ends, the typed text is kept, and what cannot be
+// written is told plainly.
+TEST_F(UnsavedWorkTest, OpensThatWriteTheSettingsNeverWaitOnAPipeSwappedInForTheSettingsFile)
+{
+    frmMain w;
+    frmDocument *typed = typeNewDocument(w, "N10 G0 X5.");
+    env.write("ncprog/O1.NC", "%\r\nO1\r\nN10 G0 X0.\r\n%\r\n");
+    fileSelectorHooks().choose = [&](QWidget *, const QString &, const QString &, QString &path, QString &file,
+                                     QString &machine) {
+        path = env.path("ncprog/");
+        file = "O1.NC";
+        machine = "MILL";
+    };
+    const QString settings = env.path("lumrik32.INI");
+    const QString real = env.write("vanlig.INI", settingsIni);
+    const QString pipe = env.path("ror");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    {
+        PipeWatch watch(pipe);
+        NameSwapper colleague(settings, real, pipe);
+        ASSERT_TRUE(colleague.waitForSwaps(10));
+        for (int i = 0; i < 10; ++i) {
+            w.mnuFileOpen_Click();
+            w.mnuFileClose_Click(); // the program just opened, unchanged
+        }
+        watch.done();
+        EXPECT_FALSE(watch.rescued()) << "an open waited on the pipe";
+    }
+    EXPECT_EQ(w.documents().size(), 1);
+    EXPECT_EQ(typed->txtText->TextAll(), "N10 G0 X5.");
+    EXPECT_TRUE(typed->txtText->IsDirty());
+    for (const MsgBoxCall &c : boxes.calls())
+        EXPECT_TRUE(c.text.contains(QString::fromUtf8("ingen vanlig fil"))) << c.text.toStdString();
     typed->txtText->setIsDirty(false);
 }
 

@@ -248,4 +248,88 @@ bool untilLongWorkIsOver()
     return true;
 }
 
+NameSwapper::NameSwapper(const QString &name, const QString &first, const QString &second)
+{
+    const QByteArray target = QFile::encodeName(name);
+    const QByteArray files[2] = {QFile::encodeName(first), QFile::encodeName(second)};
+    const QByteArray temp = target + ".swap";
+    thread_ = std::thread([=, this] {
+        for (int i = 0; !stop_; ++i) {
+            ::unlink(temp.constData());
+            if (::link(files[i % 2].constData(), temp.constData()) == 0
+                && ::rename(temp.constData(), target.constData()) == 0)
+                ++swaps_;
+            std::this_thread::yield();
+        }
+        ::unlink(temp.constData());
+    });
+}
+
+NameSwapper::~NameSwapper()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+bool NameSwapper::waitForSwaps(int n) const
+{
+    const int until = swaps_ + n;
+    QDeadlineTimer deadline(60000);
+    while (swaps_ < until && !deadline.hasExpired())
+        QThread::msleep(1);
+    return swaps_ >= until;
+}
+
+PipeWatch::PipeWatch(const QString &pipe, int seconds)
+{
+    const QByteArray p = QFile::encodeName(pipe);
+    thread_ = std::thread([=, this] {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; }))
+            return;
+        // Still not done: whatever waits on the pipe is let go, again and
+        // again, until the work ends.
+        while (!done_) {
+            const int fd = ::open(p.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                rescued_ = true;
+                ::close(fd);
+            }
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        }
+    });
+}
+
+PipeWatch::~PipeWatch()
+{
+    done();
+    thread_.join();
+}
+
+void PipeWatch::done()
+{
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool colleaguesLink(const QString &target, const QString &at)
+{
+    if (!QFile::link(target, at))
+        return false;
+    return ::geteuid() != 0 || ::lchown(QFile::encodeName(at).constData(), kColleagueUid, kColleagueUid) == 0;
+}
+
+bool swapFolderForLink(const QString &folder, const QString &elsewhere)
+{
+    return QDir().rename(folder, folder + QStringLiteral("-flyttad")) && colleaguesLink(elsewhere, folder);
+}
+
+QStringList allEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lumrik::test {
@@ -96,6 +100,57 @@ bool killSaveInPlace(const QString &path, const QByteArray &bytes, int step = 3)
 // after its first piece. The file's bytes afterwards, new text followed by
 // old; empty when that could not be made.
 QByteArray programOfAKilledSave(const QString &path, const QByteArray &old);
+// The user the tests take for a colleague who can write the shared folders.
+inline constexpr unsigned kColleagueUid = 4343;
+// A link to `target` at `at`, the colleague's when run as root; false when it
+// could not be made so.
+bool colleaguesLink(const QString &target, const QString &at);
+// `folder` moved away (to `folder` & "-flyttad") and the colleague's link to
+// `elsewhere` put in its place; false when that could not be done.
+bool swapFolderForLink(const QString &folder, const QString &elsewhere);
+// Every entry of a folder, hidden ones too, by name.
+QStringList allEntries(const QString &folder);
+
+// While it lives, a thread of its own puts the files `first` and `second` in
+// turn at `name` (a fresh hard link of each, renamed over it), as another
+// user's program could in a loop; a named pipe among them stays one pipe.
+class NameSwapper {
+public:
+    NameSwapper(const QString &name, const QString &first, const QString &second);
+    ~NameSwapper();
+    NameSwapper(const NameSwapper &) = delete;
+    NameSwapper &operator=(const NameSwapper &) = delete;
+    int swaps() const { return swaps_; }
+    // Waits until `n` more swaps were made (a generous ceiling); false when
+    // they were not.
+    bool waitForSwaps(int n) const;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
+// Watches work that must never wait on the named pipe `pipe`: when done() has
+// not come within `seconds`, the pipe is opened for writing and closed again
+// until it has, so that a read held by the pipe ends and the test fails
+// instead of hanging. rescued() tells whether that was needed.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString &pipe, int seconds = 120);
+    ~PipeWatch();
+    PipeWatch(const PipeWatch &) = delete;
+    PipeWatch &operator=(const PipeWatch &) = delete;
+    void done();
+    bool rescued() const { return rescued_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> rescued_{false};
+    std::thread thread_;
+};
 
 // Answers message boxes without a display and remembers what was asked.
 // Without a queued answer the box's default button is taken.
