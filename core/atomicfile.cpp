@@ -3,20 +3,15 @@
 #include "core/errors.h"
 #include "core/fd.h"
 #include "core/filenames.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 #include "core/savecopy.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
@@ -27,12 +22,6 @@
 namespace lumrik {
 
 namespace {
-
-
-bool mayWriteIn(const QByteArray &folder)
-{
-    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
 
 std::function<void(InPlaceStep)> gStepHook;
 std::function<void(const QByteArray &)> gBeforeWrite;
@@ -54,32 +43,23 @@ constexpr int kRandomPart = 6;
 
 // Removes what saves cut short left in `folder`: temporary files of this
 // writer, of this user, that no save under way holds.
-void dropLeftTemps(const QByteArray &folder)
+void dropLeftTemps(const OpenedFolder &folder)
 {
-    DIR *d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (const dirent *e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name.size() != qsizetype(sizeof kTempStem - 1) + kRandomPart || !name.startsWith(kTempStem))
+    for (const QString &name : folder.entryNames(true)) {
+        const QByteArray raw = RkPathBytes(name);
+        if (raw.size() != qsizetype(sizeof kTempStem - 1) + kRandomPart || !raw.startsWith(kTempStem))
             continue;
         bool ours = true;
-        for (qsizetype i = sizeof kTempStem - 1; i < name.size(); ++i)
-            ours = ours && std::isalnum(uchar(name[i]));
+        for (qsizetype i = sizeof kTempStem - 1; i < raw.size(); ++i)
+            ours = ours && std::isalnum(uchar(raw[i]));
         if (!ours)
             continue;
-        const QByteArray path = folder + '/' + name;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st, named;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
-            && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
-            ::unlink(path.constData());
-        ::close(fd);
+        const OpenedFile f = folder.openFile(name);
+        struct stat named;
+        if (f.isOpen() && f.st.st_uid == ::geteuid() && ::flock(f.fd.fd, LOCK_EX | LOCK_NB) == 0
+            && folder.lookup(name, named) && named.st_dev == f.st.st_dev && named.st_ino == f.st.st_ino)
+            folder.removeFile(name);
     }
-    ::closedir(d);
 }
 
 QString shownBytes(const QByteArray &path) { return RkShownName(RkDecodeName(path)); }
@@ -100,14 +80,11 @@ RkExpected writeFailure(const QString &shown, int err, const QString &note = {})
 
 // Why a new file cannot be made in `folder`: the folder is asked first, so
 // that the answer names the real obstacle; else the error of the failed call.
-int creationError(const QByteArray &folder, int callError)
+int creationError(const OpenedFolder &folder, int callError)
 {
-    struct stat st;
-    if (::stat(folder.constData(), &st) != 0)
-        return errno == ENOENT ? ENOENT : callError;
-    if (!S_ISDIR(st.st_mode))
-        return ENOTDIR;
-    if (!mayWriteIn(folder))
+    if (callError == ENOENT)
+        return ENOENT; // the folder was removed meanwhile
+    if (!folder.mayWrite())
         return errno;
     return callError;
 }
@@ -166,26 +143,41 @@ bool readXattrs(List list, Get get, Xattrs &out)
     return true;
 }
 
-bool pathXattrs(const QByteArray &path, Xattrs &out)
-{
-    const char *p = path.constData();
-    return readXattrs([p](char *b, size_t n) { return ::llistxattr(p, b, n); },
-                      [p](const char *name, void *b, size_t n) { return ::lgetxattr(p, name, b, n); }, out);
-}
-
 bool fdXattrs(int fd, Xattrs &out)
 {
     return readXattrs([fd](char *b, size_t n) { return ::flistxattr(fd, b, n); },
                       [fd](const char *name, void *b, size_t n) { return ::fgetxattr(fd, name, b, n); }, out);
 }
 
-// Gives the new file `fd` the old file's owner, group, permissions and
-// extended attributes; false when any of them cannot be given (another
+// The attributes of the entry `name` of `folder`, which must still be the
+// file `was`; false when they cannot be read or it is another file now. The
+// entry is held without being opened (no read permission needed, nothing
+// waits) and asked through the name the system gives its descriptor.
+bool entryXattrs(const OpenedFolder &folder, const QString &name, const struct stat &was, Xattrs &out)
+{
+    const Fd held(folder.holdEntry(name));
+    struct stat st;
+    if (held.fd < 0 || ::fstat(held.fd, &st) != 0 || st.st_dev != was.st_dev || st.st_ino != was.st_ino)
+        return false;
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(held.fd);
+    struct stat seen;
+    if (::stat(proc.constData(), &seen) == 0 && seen.st_dev == was.st_dev && seen.st_ino == was.st_ino) {
+        const char *p = proc.constData();
+        return readXattrs([p](char *b, size_t n) { return ::listxattr(p, b, n); },
+                          [p](const char *a, void *b, size_t n) { return ::getxattr(p, a, b, n); }, out);
+    }
+    // Without /proc: the file itself, opened for reading.
+    const OpenedFile f = folder.openFile(name);
+    return f.isOpen() && f.st.st_dev == was.st_dev && f.st.st_ino == was.st_ino && fdXattrs(f.fd.fd, out);
+}
+
+// Gives the new file `fd` the old file's (`name` in `folder`, `was`) owner,
+// group, permissions and extended attributes; false when any of them cannot be given (another
 // user's file, a group the user is not in, an attribute that may not be set).
-bool takeOver(const QByteArray &old, const struct stat &was, int fd)
+bool takeOver(const OpenedFolder &folder, const QString &name, const struct stat &was, int fd)
 {
     Xattrs want, have;
-    if (!pathXattrs(old, want))
+    if (!entryXattrs(folder, name, was, want))
         return false;
     struct stat now;
     if (::fstat(fd, &now) != 0)
@@ -227,69 +219,72 @@ RkExpected swapped(const QString &shown)
                                   .arg(shown));
 }
 
-// Writes `bytes` into the existing file `file` (no link followed), keeping
-// its owner, group, permissions, attributes and links. The old bytes are kept
-// in a copy until the new ones are on the disk.
-FileIdentity writeInPlace(const QByteArray &file, const QString &shown, QByteArrayView bytes,
-                          const struct stat &was)
+// Writes `bytes` into the existing file `name` of `folder` (no link
+// followed, never waiting), keeping its owner, group, permissions,
+// attributes and links. It must still be the file `was` (and, with
+// `expected`, that file unchanged). The old bytes are kept in a copy until
+// the new ones are on the disk.
+FileIdentity writeInPlace(const OpenedFolder &folder, const QString &name, const QString &shown,
+                          QByteArrayView bytes, const struct stat &was, const FileIdentity *expected)
 {
-    Fd f(::open(file.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-    if (f.fd < 0) {
-        const int err = errno;
+    const OpenedFile f = folder.openFile(name, O_RDWR);
+    if (!f.isOpen()) {
+        const int err = f.error;
+        // A link, a named pipe or a folder in its place, or the name gone.
+        if (err == ELOOP || err == ENXIO || err == EISDIR || err == ENOENT)
+            throw swapped(shown);
         throw failure(err == EACCES || err == EPERM ? kErrPermissionDenied : kErrIo, shown, err);
     }
-    struct stat st;
-    QByteArray old;
-    if (::fstat(f.fd, &st) != 0 || !readAllAt(f.fd, 0, qsizetype(st.st_size), old, false))
-        throw failure(kErrIo, shown, errno);
-    if (st.st_dev != was.st_dev || st.st_ino != was.st_ino)
+    const struct stat &st = f.st;
+    if (st.st_dev != was.st_dev || st.st_ino != was.st_ino || (expected && !RkFileIdentity(st).unchanged(*expected)))
         throw swapped(shown);
-    QByteArray copyName;
+    QByteArray old;
+    if (!readAllAt(f.fd.fd, 0, qsizetype(st.st_size), old, false))
+        throw failure(kErrIo, shown, errno);
     QString unnoted;
-    Fd copy(RkMakeSaveCopy(file, st, old, bytes, copyName, &unnoted));
-    if (copy.fd < 0 && !unnoted.isEmpty())
+    KeptCopy copy = RkMakeSaveCopy(folder, name, st, old, bytes, &unnoted);
+    if (copy.fd.fd < 0 && !unnoted.isEmpty())
         throw RkExpected(kErrPermissionDenied,
                          QStringLiteral("%1: Filen skrivs på plats, men %2. Inget sparades.").arg(shown, unnoted));
-    if (copy.fd < 0)
+    if (copy.fd.fd < 0)
         throw writeFailure(shown, errno);
     step(InPlaceStep::CopyKept);
-    const auto dropCopy = [&] { RkDropSaveCopyAt(copyName); };
+    const int fd = f.fd.fd;
 
     // Room for the longer text is asked for first: a full disk is then seen
     // before a single old byte is replaced. Not every file system can.
     if (bytes.size() > old.size()
-        && ::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, off_t(old.size()), off_t(bytes.size() - old.size())) != 0
+        && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(old.size()), off_t(bytes.size() - old.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
         const int err = errno;
-        keepTimes(f.fd, st);
-        dropCopy();
+        keepTimes(fd, st);
+        copy.drop();
         throw writeFailure(shown, err);
     }
     step(InPlaceStep::RoomTaken);
     bool written = true;
     for (qsizetype at = 0; written && at < bytes.size(); at += kInPlacePiece) {
-        written = writeAllAt(f.fd, bytes.sliced(at, std::min(kInPlacePiece, bytes.size() - at)), at);
+        written = writeAllAt(fd, bytes.sliced(at, std::min(kInPlacePiece, bytes.size() - at)), at);
         if (written)
             step(InPlaceStep::PieceWritten);
     }
-    if (written && ::fsync(f.fd) == 0) {
+    if (written && ::fsync(fd) == 0) {
         step(InPlaceStep::NewSynced);
-        if (::ftruncate(f.fd, off_t(bytes.size())) == 0 && ::fsync(f.fd) == 0) {
+        if (::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0) {
             step(InPlaceStep::Cut);
-            const FileIdentity id = RkFileIdentityOfFd(f.fd);
-            f.close(); // synced: what close could report is already known
-            dropCopy();
+            const FileIdentity id = RkFileIdentityOfFd(fd);
+            copy.drop();
             return id;
         }
     }
     const int err = errno;
     // The old text goes back where it was.
-    if (writeAllAt(f.fd, old, 0) && ::ftruncate(f.fd, off_t(old.size())) == 0 && ::fsync(f.fd) == 0) {
-        keepTimes(f.fd, st);
-        dropCopy();
+    if (writeAllAt(fd, old, 0) && ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0) {
+        keepTimes(fd, st);
+        copy.drop();
         throw writeFailure(shown, err);
     }
-    throw writeFailure(shown, err, QStringLiteral(" Den gamla filen finns kvar som %1").arg(shownBytes(copyName)));
+    throw writeFailure(shown, err, QStringLiteral(" Den gamla filen finns kvar som %1").arg(shownBytes(copy.path)));
 }
 
 RkExpected folderFailure(long number, const QString &native, int err)
@@ -299,31 +294,38 @@ RkExpected folderFailure(long number, const QString &native, int err)
                                     RkSystemErrorText(err)));
 }
 
-// Writes a new file beside `target` and renames it over it. `was` is the old
-// file, or null for a new one. False (nothing changed) when the new file
-// cannot be given what the old one had, so that it must be written in place.
-// The identity of the new file in `written`.
-bool writeByRename(const QByteArray &target, const QString &native, const struct stat *was, QByteArrayView bytes,
-                   FileIdentity &written)
+// The way to the file `native` could not be walked (`err`).
+RkExpected wayFailure(const QString &native, int err)
+{
+    if (err == EACCES || err == EPERM)
+        return folderFailure(kErrPermissionDenied, native, err);
+    return failure(creationNumber(err), RkShownName(native), err);
+}
+
+// Writes a new file in `folder` and renames it over `name` there. `was` is
+// the old file, or null for a new one. False (nothing changed) when the new
+// file cannot be given what the old one had, so that it must be written in
+// place. The identity of the new file in `written`.
+bool writeByRename(const OpenedFolder &folder, const QString &name, const QString &native, const struct stat *was,
+                   QByteArrayView bytes, FileIdentity &written)
 {
     const QString shown = RkShownName(native);
-    const QByteArray folder = RkFolderBytes(target);
     dropLeftTemps(folder);
-    QByteArray temp;
-    Fd f(createUniqueFile(folder + '/' + kTempStem, was ? 0600 : 0666, temp));
+    QString temp;
+    Fd f(folder.createUniqueFile(QString::fromLatin1(kTempStem), temp, was ? 0600 : 0666));
     if (f.fd < 0) {
         const int err = errno;
         if (was && (err == EACCES || err == EPERM))
             return false;
         const int why = creationError(folder, err);
-        if (!was && why != ENOENT && why != ENOTDIR && !mayWriteIn(folder))
+        if (!was && why != ENOENT && why != ENOTDIR && !folder.mayWrite())
             throw folderFailure(creationNumber(why), native, why); // the folder is the obstacle
         throw failure(creationNumber(why), shown, why);
     }
     // Held while it is written: another editor's clean-up leaves it alone.
     ::flock(f.fd, LOCK_EX);
-    const auto drop = [&] { ::unlink(temp.constData()); };
-    if (was && !takeOver(target, *was, f.fd)) {
+    const auto drop = [&] { folder.removeFile(temp); };
+    if (was && !takeOver(folder, name, *was, f.fd)) {
         drop();
         return false;
     }
@@ -337,8 +339,7 @@ bool writeByRename(const QByteArray &target, const QString &native, const struct
     if (was && ::fstat(f.fd, &now) == 0 && (now.st_mode & 07777) != (was->st_mode & 07777))
         ::fchmod(f.fd, was->st_mode & 07777);
     written = RkFileIdentityOfFd(f.fd);
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int err = errno;
+    if (const int err = folder.rename(temp, name, true); err != 0) {
         drop();
         if (was && (err == EACCES || err == EPERM || err == EBUSY))
             return false; // a sticky folder, a file mounted over
@@ -348,7 +349,7 @@ bool writeByRename(const QByteArray &target, const QString &native, const struct
         const int err = errno;
         throw writeFailure(shown, err);
     }
-    syncFolder(folder);
+    folder.sync();
     return true;
 }
 
@@ -357,29 +358,6 @@ bool writeByRename(const QByteArray &target, const QString &native, const struct
 void setInPlaceStepHook(std::function<void(InPlaceStep)> hook) { gStepHook = std::move(hook); }
 
 void setBeforeWriteHook(std::function<void(const QByteArray &)> hook) { gBeforeWrite = std::move(hook); }
-
-int createUniqueFile(const QByteArray &stem, mode_t mode, QByteArray &name)
-{
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem;
-        for (int i = 0; i < kRandomPart; ++i)
-            name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 bool readAllAt(int fd, qint64 offset, qsizetype size, QByteArray &out, bool upTo)
 {
@@ -425,20 +403,30 @@ FileIdentity writeFileAtomic(const QString &path, QByteArrayView bytes, const Fi
 {
     const QString native = RkNativePath(path);
     const QString shown = RkShownName(native);
-    // Every link on the way judged and followed here, once: from now on the
-    // name is written as it is, no link at it followed (the rename replaces
-    // whatever has the name; the write in place opens it without following).
-    const WriteTarget to = RkResolveForWrite(native, rule);
+    // Every link on the way judged and followed here, once, and the folder
+    // the file lies in held from now on: the temporary file, the rename, the
+    // write in place and the copy are all made in that folder, whatever its
+    // path leads to by then, and no link at the file's name is followed (the
+    // rename replaces whatever has the name; the write in place opens it
+    // without following).
+    const WriteTarget to = RkWriteTarget(native, rule);
     if (!to.problem.isEmpty())
         throw RkExpected(kErrPermissionDenied, to.problem);
-    const QByteArray target = to.name;
+    if (to.error) {
+        if (expected && expected->valid)
+            throw swapped(shown);
+        throw wayFailure(native, to.error);
+    }
+    const OpenedFolder &folder = to.folder;
+    const QString &name = to.name;
+    const QByteArray target = to.path();
     FileIdentity written;
     struct stat st;
-    if (::lstat(target.constData(), &st) != 0 || (to.replaceLink && S_ISLNK(st.st_mode))) {
+    if (!folder.lookup(name, st) || (to.replaceLink && S_ISLNK(st.st_mode))) {
         if (expected && expected->valid)
             throw swapped(shown);
         beforeWrite(target);
-        writeByRename(target, native, nullptr, bytes, written);
+        writeByRename(folder, name, native, nullptr, bytes, written);
         return written;
     }
     // A link where the walk found the file: swapped in meanwhile.
@@ -450,26 +438,26 @@ FileIdentity writeFileAtomic(const QString &path, QByteArrayView bytes, const Fi
         throw swapped(shown);
     // Replacing a write-protected file is refused as opening it for writing
     // would be (also for root, when nobody may write it).
-    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 || !(st.st_mode & 0222))
+    if (::faccessat(folder.fd(), RkPathBytes(name).constData(), W_OK, AT_EACCESS) != 0 || !(st.st_mode & 0222))
         throw failure(kErrPermissionDenied, shown, EACCES);
     // A hand-off file is the editor's own: it is replaced, whatever had the
     // name (a second link to it included), and nothing of the old is kept.
     if (rule == LinkRule::NoLinks && S_ISREG(st.st_mode)) {
         beforeWrite(target);
-        writeByRename(target, native, nullptr, bytes, written);
+        writeByRename(folder, name, native, nullptr, bytes, written);
         return written;
     }
     if (S_ISREG(st.st_mode))
-        RkDropSaveCopiesOf(target, st);
+        RkDropSaveCopiesOf(folder, name, st);
     // A file with other names must stay one file; a folder that may not be
     // written in leaves the file's own bytes as the only way.
-    const bool inPlace = S_ISREG(st.st_mode) && (st.st_nlink > 1 || !mayWriteIn(RkFolderBytes(target)));
+    const bool inPlace = S_ISREG(st.st_mode) && (st.st_nlink > 1 || !folder.mayWrite());
     beforeWrite(target);
-    if (!inPlace && writeByRename(target, native, &st, bytes, written))
+    if (!inPlace && writeByRename(folder, name, native, &st, bytes, written))
         return written;
     if (!S_ISREG(st.st_mode))
         throw failure(kErrPermissionDenied, shown, EACCES);
-    return writeInPlace(target, shown, bytes, st);
+    return writeInPlace(folder, name, shown, bytes, st, expected);
 }
 
 }

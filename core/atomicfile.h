@@ -15,6 +15,11 @@ namespace lumrik {
 // Writes a file whole, so that it holds either its old bytes or the new ones,
 // never a part of either. The path may hold kept bytes (filenames.h).
 //
+// The folder the file lies in is held from the moment the links on the way
+// are judged (openedfolder.h), and everything the write does is done in that
+// folder: a folder on the way swapped for a link, or moved away with another
+// put in its place, never sends the write anywhere else.
+//
 // The normal way: a temporary file in the same folder is written, synced and
 // renamed over the target. Before the rename it is given the target's owner,
 // group, permissions and extended attributes (POSIX ACLs included), so that a
@@ -47,8 +52,8 @@ namespace lumrik {
 FileIdentity writeFileAtomic(const QString &path, QByteArrayView bytes, const FileIdentity *expected = nullptr,
                              LinkRule rule = LinkRule::SharedFolders);
 
-// Called with the name about to be written, after the links were judged and
-// the file looked at, just before its bytes go; for tests that swap the name
+// Called with the name about to be written (its path as it was found), after
+// the links were judged and the file looked at, just before its bytes go; for tests that swap the name
 // at that moment. Empty: nothing is called.
 void setBeforeWriteHook(std::function<void(const QByteArray &name)> hook);
 
@@ -65,12 +70,6 @@ void setInPlaceStepHook(std::function<void(InPlaceStep)> hook);
 // The new bytes are written in pieces of this size.
 inline constexpr qsizetype kInPlacePiece = qsizetype(1) << 20;
 
-// A new file "<stem>XXXXXX" made exclusively (no link followed) with `mode`
-// (umask and a folder's default ACL apply); its name in `name`. -1 with errno
-// set when none could be made.
-int createUniqueFile(const QByteArray &stem, mode_t mode, QByteArray &name);
-// Syncs a folder's entries (after a file was made, renamed or removed in it).
-void syncFolder(const QByteArray &folder);
 // Reads `size` bytes at `offset` into `out`; with `upTo`, fewer when the file
 // ends first. False with errno set otherwise.
 bool readAllAt(int fd, qint64 offset, qsizetype size, QByteArray &out, bool upTo);

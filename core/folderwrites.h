@@ -5,6 +5,7 @@
 // nothing is ever written through such a link. New files are made
 // exclusively, so that a name that is taken (a dangling link too) is never
 // created or emptied behind the user's back.
+#include "core/openedfolder.h"
 #include "core/protectedlinks.h"
 
 #include <QString>
@@ -13,8 +14,9 @@
 
 namespace lumrik {
 
-// Whether a write would pass another user's link: RkIsForeignLink and
-// RkForeignLinkText (protectedlinks.h), the one rule for links.
+// Whether a write would pass another user's link: RkIsForeignLink
+// (openedfolder.h) and RkForeignLinkText (protectedlinks.h), the one rule
+// for links.
 
 // Something, even a dangling link, has the name.
 bool RkNameTaken(const QString &path);

@@ -5,6 +5,7 @@
 #include "core/filenames.h"
 
 #include <QList>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,8 @@ namespace {
 constexpr int kMaxLinks = 40;
 // A part swapped while it is opened is looked at again, this many times.
 constexpr int kMaxTries = 8;
+// The letters or digits that make a new name unique.
+constexpr int kUniquePart = 6;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -46,6 +49,28 @@ void pushParts(QList<QByteArray> &queue, const QByteArray &path)
             queue.prepend(parts[i]);
 }
 
+// Opens the folder `name` in `dir` without following a link. A folder that
+// may be passed but not read is held all the same (only for the way through
+// it, and for what is done in it by name).
+int openFolderAt(int dir, const char *name)
+{
+    const int fd = ::openat(dir, name, kFolderFlags | O_NOFOLLOW);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool onlyPassable(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_PATH);
+}
+
+// What a walk is for: a folder, a file to read, or a file to write (where a
+// link at the file's own name is replaced instead of followed under
+// LinkRule::NoLinks, and a dangling link of the file is replaced itself).
+enum class Toward { Folder, FileToRead, FileToWrite };
+
 // The way to a path, walked through descriptors: each folder is opened
 // relative to the one before it without following a link; a link met on the
 // way is judged by the rule and followed by reading it, once.
@@ -53,13 +78,15 @@ struct Walk {
     Fd dir;             // the last folder reached
     QByteArray dirPath; // its absolute path, links resolved ("" is the root)
     QByteArray name;    // toward a file: the last part, no link when it was looked at
+    bool replaceLink = false; // toward a file to write: `name` is a link that is replaced
     int error = 0;
     QString problem;
 };
 
-Walk walk(const QString &path, LinkRule rule, bool toFolder)
+Walk walk(const QString &path, LinkRule rule, Toward toward)
 {
     Walk w;
+    const bool toFolder = toward == Toward::Folder, toWrite = toward == Toward::FileToWrite;
     const QByteArray p = RkPathBytes(path);
     if (p.isEmpty()) {
         w.error = ENOENT;
@@ -68,7 +95,7 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
     if (p.startsWith('/')) {
         w.dir = Fd(::open("/", kFolderFlags));
     } else {
-        w.dir = Fd(::open(".", kFolderFlags));
+        w.dir = Fd(openFolderAt(AT_FDCWD, "."));
         char cwd[PATH_MAX];
         if (::getcwd(cwd, sizeof cwd))
             w.dirPath = QByteArray(cwd) == "/" ? QByteArray() : QByteArray(cwd);
@@ -79,11 +106,15 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
     }
     QList<QByteArray> queue;
     pushParts(queue, p);
+    // The file's own first link, where it lies: a dangling one is what a
+    // write replaces.
+    Fd linkDir;
+    QByteArray linkDirPath, linkName;
     int links = 0, tries = 0;
     while (!queue.isEmpty()) {
         const QByteArray part = queue.first();
         if (part == "..") {
-            Fd up(::openat(w.dir.fd, "..", kFolderFlags));
+            Fd up(openFolderAt(w.dir.fd, ".."));
             if (up.fd < 0) {
                 w.error = errno;
                 return w;
@@ -96,6 +127,13 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
         const bool leaf = !toFolder && queue.size() == 1;
         struct stat st;
         if (::fstatat(w.dir.fd, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (leaf && toWrite && linkDir.fd >= 0) {
+                w.dir = std::move(linkDir);
+                w.dirPath = linkDirPath;
+                w.name = linkName;
+                w.replaceLink = true;
+                return w;
+            }
             if (leaf && errno == ENOENT) {
                 w.name = part; // a missing file: its open tells, or makes it
                 return w;
@@ -105,7 +143,12 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
         }
         if (S_ISLNK(st.st_mode)) {
             if (leaf && rule == LinkRule::NoLinks) {
-                w.error = ELOOP;
+                if (!toWrite) {
+                    w.error = ELOOP;
+                    return w;
+                }
+                w.name = part;
+                w.replaceLink = true;
                 return w;
             }
             struct stat folder {};
@@ -120,8 +163,13 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
             const ssize_t n = ::readlinkat(w.dir.fd, part.constData(), target.data(), size_t(target.size()));
             if (++links > kMaxLinks || n <= 0) {
                 w.error = ELOOP;
-                w.problem = RkTooManyLinksText(path);
+                w.problem = RkTooManyLinksText(path) + (toWrite ? QStringLiteral(" Inget skrevs.") : QString());
                 return w;
+            }
+            if (leaf && toWrite && linkDir.fd < 0) {
+                linkDir = Fd(::fcntl(w.dir.fd, F_DUPFD_CLOEXEC, 0));
+                linkDirPath = w.dirPath;
+                linkName = part;
             }
             target.truncate(n);
             queue.removeFirst();
@@ -144,7 +192,7 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
             w.error = ENOTDIR;
             return w;
         }
-        Fd next(::openat(w.dir.fd, part.constData(), kFolderFlags | O_NOFOLLOW));
+        Fd next(openFolderAt(w.dir.fd, part.constData()));
         if (next.fd < 0) {
             // Swapped since it was looked at: looked at again.
             if ((errno == ELOOP || errno == ENOTDIR || errno == ENOENT) && ++tries < kMaxTries)
@@ -157,8 +205,15 @@ Walk walk(const QString &path, LinkRule rule, bool toFolder)
         queue.removeFirst();
     }
     // Toward a file, only the root or a path ending in "..": a folder.
-    if (!toFolder)
+    if (!toFolder) {
         w.error = EISDIR;
+    } else if (onlyPassable(w.dir.fd)) {
+        // The folder itself is to be read: it must be readable.
+        Fd readable(::openat(w.dir.fd, ".", kFolderFlags));
+        if (readable.fd < 0)
+            w.error = errno;
+        w.dir = std::move(readable);
+    }
     return w;
 }
 
@@ -216,7 +271,7 @@ bool OpenedFile::readAll(qint64 limit, QByteArray &out) const
 
 OpenedFolder::OpenedFolder(const QString &path, LinkRule rule) : rule_(rule), path_(path)
 {
-    Walk w = walk(path, rule, true);
+    Walk w = walk(path, rule, Toward::Folder);
     if (w.error) {
         error_ = w.error;
         problem_ = w.problem.isEmpty() ? failureText(path, w.error) : w.problem;
@@ -225,6 +280,12 @@ OpenedFolder::OpenedFolder(const QString &path, LinkRule rule) : rule_(rule), pa
     fd_ = w.dir.fd;
     w.dir.fd = -1;
     absolute_ = w.dirPath.isEmpty() ? QByteArray("/") : w.dirPath;
+}
+
+OpenedFolder::OpenedFolder(int held, LinkRule rule, const QByteArray &absolute)
+    : fd_(held), rule_(rule), absolute_(absolute.isEmpty() ? QByteArray("/") : absolute)
+{
+    path_ = RkDecodeName(absolute_);
 }
 
 OpenedFolder::~OpenedFolder()
@@ -263,6 +324,11 @@ OpenedFolder OpenedFolder::duplicate() const
     return copy;
 }
 
+QByteArray OpenedFolder::pathOf(const QString &name) const
+{
+    return (absolute_ == "/" ? QByteArray() : absolute_) + '/' + RkPathBytes(name);
+}
+
 bool OpenedFolder::sameFolder(const OpenedFolder &other) const
 {
     struct stat a, b;
@@ -294,7 +360,7 @@ QStringList OpenedFolder::fileNames() const
     return names;
 }
 
-QStringList OpenedFolder::entryNames() const
+QStringList OpenedFolder::entryNames(bool withHidden) const
 {
     QStringList names;
     if (fd_ < 0)
@@ -303,7 +369,7 @@ QStringList OpenedFolder::entryNames() const
     if (!dir)
         return names;
     while (const dirent *e = ::readdir(dir))
-        if (e->d_name[0] != '.')
+        if (withHidden ? plainName(QByteArray(e->d_name)) : e->d_name[0] != '.')
             names << RkDecodeName(QByteArrayView(e->d_name));
     ::closedir(dir);
     return names;
@@ -342,6 +408,46 @@ bool OpenedFolder::lookup(const QString &name, struct stat &st) const
         return false;
     }
     return ::fstatat(fd_, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool OpenedFolder::state(struct stat &st) const
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fstat(fd_, &st) == 0;
+}
+
+bool OpenedFolder::mayWrite() const
+{
+    return fd_ >= 0 && ::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool OpenedFolder::isPrivate() const
+{
+    struct stat st;
+    return state(st) && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+void OpenedFolder::sync() const
+{
+    if (fd_ < 0 || ::fsync(fd_) == 0 || errno != EBADF)
+        return;
+    // Held only for passing through: synced through a descriptor of its own.
+    const Fd readable(::openat(fd_, ".", kFolderFlags));
+    if (readable.fd >= 0)
+        ::fsync(readable.fd);
+}
+
+int OpenedFolder::holdEntry(const QString &name) const
+{
+    const QByteArray n = RkPathBytes(name);
+    if (fd_ < 0 || !plainName(n)) {
+        errno = fd_ < 0 ? EBADF : EINVAL;
+        return -1;
+    }
+    return ::openat(fd_, n.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
 OpenedFile OpenedFolder::openFile(const QString &name, int access, bool create, mode_t mode) const
@@ -384,6 +490,35 @@ int OpenedFolder::createFile(const QString &name, mode_t mode) const
         return -1;
     }
     return ::openat(fd_, n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+}
+
+int OpenedFolder::createUniqueFile(const QString &stem, QString &name, mode_t mode) const
+{
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray random;
+        for (int i = 0; i < kUniquePart; ++i)
+            random += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+        name = stem + QString::fromLatin1(random);
+        const int fd = createFile(name, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+OpenedFolder OpenedFolder::privateFolder(const QString &name, bool make) const
+{
+    if (make && fd_ >= 0)
+        makeFolder(name, 0700);
+    OpenedFolder sub = openFolder(name);
+    if (sub.isOpen() && !sub.isPrivate()) {
+        // Another user's, or open to others: whatever was put in it stays
+        // out of reach.
+        sub = OpenedFolder();
+        sub.error_ = EPERM;
+    }
+    return sub;
 }
 
 OpenedFolder OpenedFolder::openFolder(const QString &name) const
@@ -478,23 +613,50 @@ int RkRenameNoReplaceAt(int fromDir, const char *from, int toDir, const char *to
     return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
+QByteArray WriteTarget::path() const { return folder.pathOf(name); }
+
+WriteTarget RkWriteTarget(const QString &path, LinkRule rule)
+{
+    WriteTarget t;
+    Walk w = walk(path, rule, Toward::FileToWrite);
+    t.error = w.error;
+    t.problem = w.problem;
+    if (w.error)
+        return t;
+    t.folder = OpenedFolder(w.dir.fd, rule, w.dirPath);
+    w.dir.fd = -1;
+    t.name = RkDecodeName(w.name);
+    t.replaceLink = w.replaceLink;
+    return t;
+}
+
+QString RkForeignLinkProblem(const QString &path, LinkRule rule) { return RkWriteTarget(path, rule).problem; }
+
+bool RkIsForeignLink(const QString &path) { return !RkForeignLinkProblem(path, LinkRule::OwnFiles).isEmpty(); }
+
+OpenedFolder RkOpenPrivateFolder(const QString &path, bool make)
+{
+    const QByteArray p = RkPathBytes(path);
+    const qsizetype slash = p.lastIndexOf('/');
+    if (p.isEmpty() || slash == p.size() - 1)
+        return {};
+    const OpenedFolder parent(RkDecodeName(RkFolderBytes(p)), LinkRule::OwnFiles);
+    return parent.privateFolder(RkDecodeName(p.mid(slash + 1)), make);
+}
+
 OpenedFile RkOpenChecked(const QString &path, LinkRule rule, int access, bool create, mode_t mode,
                          OpenedFolder *folder)
 {
     for (int attempt = 0;; ++attempt) {
-        Walk w = walk(path, rule, false);
+        Walk w = walk(path, rule, Toward::FileToRead);
         if (w.error) {
             OpenedFile f;
             f.error = w.error;
             f.problem = w.problem.isEmpty() ? failureText(path, w.error) : w.problem;
             return f;
         }
-        OpenedFolder held;
-        held.fd_ = w.dir.fd;
+        OpenedFolder held(w.dir.fd, rule, w.dirPath);
         w.dir.fd = -1;
-        held.rule_ = rule;
-        held.absolute_ = w.dirPath.isEmpty() ? QByteArray("/") : w.dirPath;
-        held.path_ = RkDecodeName(held.absolute_);
         OpenedFile f = held.openFile(RkDecodeName(w.name), access, create, mode);
         // A link put at the name after it was looked at: judged like any other.
         if (f.error == ELOOP && rule != LinkRule::NoLinks && attempt < kMaxTries)

@@ -18,7 +18,8 @@
 //
 // Every action on the files of a folder another user may write in (the
 // settings, machine, syntax and language files, templates, macro packages,
-// the error report, the file selector's delete, rename and clean-up) goes
+// the error report, the file selector's delete, rename and clean-up, and
+// every file written whole, atomicfile.h, with the copies it keeps) goes
 // through here.
 #include "core/fd.h"
 #include "core/fileidentity.h"
@@ -74,6 +75,8 @@ public:
     // resolved).
     const QString &path() const { return path_; }
     const QByteArray &absolutePath() const { return absolute_; }
+    // The absolute path its entry `name` had when it was opened.
+    QByteArray pathOf(const QString &name) const;
     // The same folder once more (its own descriptor).
     OpenedFolder duplicate() const;
     // Whether both are the one folder.
@@ -85,14 +88,28 @@ public:
     // The names (bytes kept, see filenames.h) of its regular files, links to
     // regular files included, none beginning with ".".
     QStringList fileNames() const;
-    // The names of all its entries, of any kind, none beginning with ".".
-    QStringList entryNames() const;
+    // The names of all its entries, of any kind, none beginning with "."
+    // unless `withHidden`.
+    QStringList entryNames(bool withHidden = false) const;
     // The entry that has `name` without regard to case (the exact name first);
     // "" when there is none.
     QString findNoCase(const QString &name) const;
     // The state of the entry `name` itself (a link is not followed); false
     // with errno set when there is none.
     bool lookup(const QString &name, struct stat &st) const;
+    // The state of the folder itself; false with errno set.
+    bool state(struct stat &st) const;
+    // Whether this user may make, rename and remove entries in it.
+    bool mayWrite() const;
+    // Whether it is this user's own, and nobody else may enter it.
+    bool isPrivate() const;
+    // Puts its entries on the disk (after a file was made, renamed or
+    // removed in it).
+    void sync() const;
+    // The entry `name` itself, held without being opened for reading or
+    // writing (a link is held as the link; nothing is read, nothing waits):
+    // for looking at it and at its attributes. -1 with errno set.
+    int holdEntry(const QString &name) const;
 
     // The regular file `name` in it, opened for reading (or with `access`,
     // e.g. O_RDWR | O_APPEND), never through a link, never blocking; made
@@ -102,9 +119,16 @@ public:
     // descriptor (write only), or -1 with errno set (EEXIST when the name is
     // taken, a dangling link too).
     int createFile(const QString &name, mode_t mode = 0644) const;
+    // A new file "<stem>XXXXXX" (six letters or digits), made as createFile
+    // makes one; its name in `name`. -1 with errno set when none could be made.
+    int createUniqueFile(const QString &stem, QString &name, mode_t mode = 0600) const;
     // The folder `name` in it, never through a link (ELOOP when it is one,
     // ENOTDIR when it is no folder).
     OpenedFolder openFolder(const QString &name) const;
+    // The folder `name` in it as a folder of this user's own that nobody
+    // else may enter (isPrivate), made so when missing and `make`; never
+    // through a link. Not open (EPERM) when it is another's or open to others.
+    OpenedFolder privateFolder(const QString &name, bool make) const;
     // Makes the folder `name` in it. 0 or the errno of the failure.
     int makeFolder(const QString &name, mode_t mode = 0777) const;
     // Renames the entry `from` to `to` in it (a link is renamed itself),
@@ -118,6 +142,8 @@ public:
     int removeFolder(const QString &name) const;
 
 private:
+    OpenedFolder(int held, LinkRule rule, const QByteArray &absolute);
+
     int fd_ = -1;
     int error_ = 0;
     LinkRule rule_ = LinkRule::SharedFolders;
@@ -125,7 +151,40 @@ private:
     QString problem_;
     QByteArray absolute_;
     friend OpenedFile RkOpenChecked(const QString &, LinkRule, int, bool, mode_t, OpenedFolder *);
+    friend struct WriteTarget RkWriteTarget(const QString &, LinkRule);
 };
+
+// Where a write to a path goes: the folder its file lies in, held open from
+// the moment the links on the way were judged, and the file's name in it.
+// Every link on the way is judged by the rule and followed once; `name` is
+// no link when it was looked at, unless `replaceLink`: then it is a link
+// that the write replaces itself (a dangling one, or any under
+// LinkRule::NoLinks). A write makes, renames and opens only through
+// `folder`, so a folder on the way swapped for a link or moved away
+// afterwards never sends it anywhere else.
+struct WriteTarget {
+    OpenedFolder folder;
+    QString name;
+    bool replaceLink = false;
+    // errno of a way that could not be walked (ENOENT: a folder on the way
+    // is missing; EPERM with `problem`: a link the rule refuses).
+    int error = 0;
+    // Why the write must not go on, as a Swedish sentence; "" when it may.
+    QString problem;
+    // The file's absolute path as it was found (links resolved).
+    QByteArray path() const;
+};
+WriteTarget RkWriteTarget(const QString &path, LinkRule rule);
+
+// Why a write to `path` must not follow a link on the way; "" when it may.
+QString RkForeignLinkProblem(const QString &path, LinkRule rule = LinkRule::SharedFolders);
+// True when a write to one of the program's own files at `path` would pass
+// another user's link (LinkRule::OwnFiles).
+bool RkIsForeignLink(const QString &path);
+
+// The folder `path` names as a folder of this user's own that nobody else
+// may enter (its last part no link), made so when missing and `make`.
+OpenedFolder RkOpenPrivateFolder(const QString &path, bool make);
 
 // The regular file `path` names, opened for reading (or with `access`): every
 // link on the way judged by `rule` and followed once, through descriptors;

@@ -26,18 +26,6 @@ enum class LinkRule {
     NoLinks,       // the hand-off files
 };
 
-// Where a write to a path goes: `name` names no link (every link on the way
-// followed and judged), unless `replaceLink`: then `name` is a link that the
-// write replaces itself (a dangling one, or any under LinkRule::NoLinks).
-// `problem` is why the write must not go on, as a Swedish sentence; "" when
-// it may.
-struct WriteTarget {
-    QByteArray name;
-    bool replaceLink = false;
-    QString problem;
-};
-WriteTarget RkResolveForWrite(const QString &path, LinkRule rule);
-
 // The rule for one link met on the way to `path`: the link `linkPath` (its
 // state `link`) lies in a folder whose state is `folder`; `ownLink` when it is
 // the file's own (the last part of the path, or a link that one leads to).
@@ -49,14 +37,9 @@ QString RkLinkRefusal(const QString &path, const QByteArray &linkPath, const str
 // be read.
 QString RkTooManyLinksText(const QString &path);
 
-// Why a write to `path` must not follow a link on the way; "" when it may.
-QString RkForeignLinkProblem(const QString &path, LinkRule rule = LinkRule::SharedFolders);
-
-// True when a write to one of the program's own files at `path` would pass
-// another user's link (LinkRule::OwnFiles).
-bool RkIsForeignLink(const QString &path);
 // The message that refuses to write one of the program's own files through
-// such a link, naming the file.
+// another user's link, naming the file. (Whether a write would pass such a
+// link, and where it goes: RkWriteTarget, openedfolder.h.)
 QString RkForeignLinkText(const QString &path);
 
 }

@@ -9,18 +9,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,19 +88,43 @@ bool unfinishedRecord(int fd)
     return magic.startsWith(head) || head.startsWith(magic);
 }
 
-// Opens a copy of this user that no save holds; -1 otherwise.
-int openIdle(const QByteArray &path)
+// Opens the copy `name` of `folder`, a copy of this user that no save holds;
+// -1 otherwise.
+Fd openIdle(const OpenedFolder &folder, const QString &name)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
+    OpenedFile f = folder.openFile(name);
+    if (!f.isOpen() || f.st.st_uid != ::geteuid() || ::flock(f.fd.fd, LOCK_SH | LOCK_NB) != 0)
+        return Fd();
+    return std::move(f.fd);
+}
+
+// Removes the entry `name` of `folder` while it is still the file open as
+// `fd`; false when it is not, or cannot be removed.
+bool removeIfSame(const OpenedFolder &folder, const QString &name, int fd)
+{
+    struct stat named, held;
+    if (!folder.lookup(name, named) || ::fstat(fd, &held) != 0 || named.st_dev != held.st_dev
+        || named.st_ino != held.st_ino || folder.removeFile(name) != 0)
+        return false;
+    folder.sync();
+    return true;
+}
+
+// The copy at `copyPath`, opened in its folder (never through a link at its
+// name); the folder held in `folder`, the name in `name`.
+Fd openCopyAt(const QByteArray &copyPath, OpenedFolder &folder, QString &name, int *error = nullptr)
+{
+    folder = OpenedFolder(RkDecodeName(RkFolderBytes(copyPath)), LinkRule::SharedFolders);
+    name = RkDecodeName(copyPath.mid(copyPath.lastIndexOf('/') + 1));
+    OpenedFile f = folder.openFile(name);
+    if (error)
+        *error = f.error;
+    if (!f.isOpen() || f.st.st_uid != ::geteuid()) {
+        if (error && f.isOpen())
+            *error = EPERM;
+        return Fd();
     }
-    return fd;
+    return std::move(f.fd);
 }
 
 bool isCopyName(const QByteArray &name, const QByteArray &base)
@@ -118,58 +140,63 @@ bool isCopyName(const QByteArray &name, const QByteArray &base)
     return true;
 }
 
-// The copies in `folder`: of the files named in `bases`, or of any file when
-// `bases` is empty. A copy of one of `bases` whose record was never finished
-// goes.
-std::vector<SaveCopy> copiesIn(const QByteArray &folder, const QSet<QByteArray> &bases)
+// Each copy in `folder`: of the files named in `bases`, or of any file when
+// `bases` is empty; `found` is given it, its name and its open descriptor
+// (of this user, not held by a save). A copy of one of `bases` whose record
+// was never finished goes.
+void eachCopyIn(const OpenedFolder &folder, const QSet<QByteArray> &bases,
+                const std::function<void(SaveCopy &, const QString &, int)> &found)
 {
-    std::vector<SaveCopy> out;
-    DIR *d = ::opendir(folder.constData());
-    if (!d)
-        return out;
-    while (const dirent *e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
+    for (const QString &entry : folder.entryNames(true)) {
+        const QByteArray name = RkPathBytes(entry);
         if (!isCopyName(name, {}))
             continue;
         const QByteArray base = name.left(name.size() - kRandomPart - qsizetype(sizeof kSaveCopyMarker - 1));
         if (!bases.isEmpty() && !bases.contains(base))
             continue;
-        SaveCopy c;
-        c.copyPath = folder + '/' + name;
-        const int fd = openIdle(c.copyPath);
-        if (fd < 0)
+        const Fd fd = openIdle(folder, entry);
+        if (fd.fd < 0)
             continue;
-        if (parse(fd, c))
-            out.push_back(c);
-        else if (!bases.isEmpty() && unfinishedRecord(fd))
-            ::unlink(c.copyPath.constData()); // nothing of the file depends on it
-        ::close(fd);
+        SaveCopy c;
+        c.copyPath = folder.pathOf(entry);
+        if (parse(fd.fd, c))
+            found(c, entry, fd.fd);
+        else if (!bases.isEmpty() && unfinishedRecord(fd.fd))
+            removeIfSame(folder, entry, fd.fd); // nothing of the file depends on it
     }
-    ::closedir(d);
+}
+
+std::vector<SaveCopy> copiesIn(const OpenedFolder &folder, const QSet<QByteArray> &bases)
+{
+    std::vector<SaveCopy> out;
+    eachCopyIn(folder, bases, [&](SaveCopy &c, const QString &, int) { out.push_back(std::move(c)); });
     return out;
 }
 
 // The file as its copy names it: open, and still the file the copy was made for.
-int openFileOf(const SaveCopy &c, int flags)
+OpenedFile openFileOf(const SaveCopy &c, int access)
 {
-    const int fd = ::open(c.filePath.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != c.device
-        || quint64(st.st_ino) != c.inode) {
-        ::close(fd);
-        errno = ESTALE;
-        return -1;
+    OpenedFile f = RkOpenChecked(RkDecodeName(c.filePath), LinkRule::SharedFolders, access);
+    if (f.isOpen() && (quint64(f.st.st_dev) != c.device || quint64(f.st.st_ino) != c.inode)) {
+        f.fd = Fd();
+        f.error = ESTALE;
     }
-    return fd;
+    errno = f.error;
+    return f;
 }
 
-QByteArray realPath(const QByteArray &path)
+// Whether the copy `c` was made for the file `st` that has the path `path`:
+// the same file by the name the copy gives too, so that an inode number used
+// again by another file does not count.
+bool copyOf(const SaveCopy &c, const QByteArray &path, const struct stat &st)
 {
-    char real[PATH_MAX];
-    return ::realpath(path.constData(), real) ? QByteArray(real) : path;
+    if (c.device != quint64(st.st_dev) || c.inode != quint64(st.st_ino))
+        return false;
+    struct stat named;
+    return c.filePath == path
+           || (::stat(c.filePath.constData(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino);
 }
+
 
 }
 
@@ -185,15 +212,18 @@ QString privateCopyFolderName()
 // The folders copies and notes may lie in when not beside their file, as far
 // as they are there and this user's own, closed to others (looking never
 // makes them): the user's folder for copies, the user's temporary folders.
-QList<QByteArray> privateCopyFolders()
+std::vector<OpenedFolder> privateCopyFolders()
 {
     QStringList names{privateCopyFolderName()};
     names += userTmpFolderCandidates();
     names << QDir::tempPath() + QStringLiteral("/lumrik-%1").arg(::getuid()); // where earlier versions kept them
-    QList<QByteArray> out;
-    for (const QString &f : std::as_const(names))
-        if (const QByteArray b = QFile::encodeName(QDir::cleanPath(f)); !out.contains(b) && isPrivateFolder(f))
-            out << b;
+    std::vector<OpenedFolder> out;
+    for (const QString &f : std::as_const(names)) {
+        OpenedFolder folder = RkOpenPrivateFolder(QDir::cleanPath(f), false);
+        if (folder.isOpen()
+            && std::none_of(out.begin(), out.end(), [&](const OpenedFolder &o) { return o.sameFolder(folder); }))
+            out.push_back(std::move(folder));
+    }
     return out;
 }
 
@@ -222,64 +252,57 @@ bool isNoteName(const QByteArray &name)
 // synced; false with `problem` set when there is no such place.
 bool writeNote(const QByteArray &copyPath, QString &problem)
 {
-    QByteArray folder = RkPrivateCopyFolder();
-    if (folder.isEmpty()) {
+    OpenedFolder folder = RkPrivateCopyFolder();
+    if (!folder.isOpen()) {
         // The temporary folder of the user, when the next start finds it.
         const QString tmp = resolveTmpPath();
         if (userTmpFolderCandidates().contains(tmp))
-            folder = QFile::encodeName(tmp);
+            folder = RkOpenPrivateFolder(tmp, false);
     }
-    if (folder.isEmpty()) {
+    if (!folder.isOpen()) {
         problem = QStringLiteral("det finns ingen egen mapp att anteckna sparningen i (%1)")
                       .arg(RkShownName(privateCopyFolderName()));
         return false;
     }
-    const QByteArray path = folder + '/' + noteFileName(copyPath);
+    const QString name = QString::fromLatin1(noteFileName(copyPath));
     const QByteArray text = QByteArray(kNoteMagic) + "\nkopia " + copyPath.toHex() + "\n";
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST && attempt == 0 && ::unlink(path.constData()) == 0)
+        Fd fd(folder.createFile(name, 0600));
+        if (fd.fd < 0) {
+            if (errno == EEXIST && attempt == 0 && folder.removeFile(name) == 0)
                 continue; // left by a copy of the same name long gone: the folder is the user's own
             break;
         }
-        const bool ok = writeAllAt(fd, text, 0) && ::fsync(fd) == 0;
+        const bool ok = writeAllAt(fd.fd, text, 0) && ::fsync(fd.fd) == 0;
         const int err = errno;
-        ::close(fd);
+        fd = Fd();
         if (ok) {
-            syncFolder(folder);
+            folder.sync();
             return true;
         }
-        ::unlink(path.constData());
+        folder.removeFile(name);
         errno = err;
         break;
     }
     problem = QStringLiteral("sparningen kan inte antecknas i %1: %2")
-                  .arg(RkShownName(RkDecodeName(folder)), RkSystemErrorText(errno));
+                  .arg(RkShownName(folder.path()), RkSystemErrorText(errno));
     return false;
 }
 
 void dropNote(const QByteArray &copyPath)
 {
-    const QByteArray name = noteFileName(copyPath);
-    for (const QByteArray &folder : privateCopyFolders()) {
-        const QByteArray path = folder + '/' + name;
-        if (::unlink(path.constData()) == 0)
-            syncFolder(folder);
-    }
+    const QString name = QString::fromLatin1(noteFileName(copyPath));
+    for (const OpenedFolder &folder : privateCopyFolders())
+        if (folder.removeFile(name) == 0)
+            folder.sync();
 }
 
 // The copy a note names; false when the note is no note of this user.
-bool readNote(const QByteArray &path, QByteArray &copyPath)
+bool readNote(const OpenedFolder &folder, const QString &note, QByteArray &copyPath)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st;
+    const OpenedFile f = folder.openFile(note);
     QByteArray text;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                    && readAllAt(fd, 0, 4 * PATH_MAX + 64, text, true);
-    ::close(fd);
+    const bool ok = f.isOpen() && f.st.st_uid == ::geteuid() && f.readAll(4 * PATH_MAX + 64, text);
     const QList<QByteArray> lines = text.split('\n');
     if (!ok || lines.size() < 2 || lines[0] != kNoteMagic || !lines[1].startsWith("kopia "))
         return false;
@@ -288,108 +311,120 @@ bool readNote(const QByteArray &path, QByteArray &copyPath)
 }
 }
 
-QByteArray RkPrivateCopyFolder()
+OpenedFolder RkPrivateCopyFolder()
 {
     const QString folder = privateCopyFolderName();
     QDir().mkpath(QFileInfo(folder).absolutePath());
-    return makePrivateFolder(folder) ? QFile::encodeName(folder) : QByteArray();
+    return RkOpenPrivateFolder(folder, true);
 }
 
-int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView old, QByteArrayView fresh,
-                   QByteArray &name, QString *problem)
+bool KeptCopy::drop()
 {
+    if (fd.fd < 0 || !removeIfSame(folder, name, fd.fd))
+        return false;
+    dropNote(path);
+    return true;
+}
+
+KeptCopy RkMakeSaveCopy(const OpenedFolder &folder, const QString &fileName, const struct stat &st,
+                        QByteArrayView old, QByteArrayView fresh, QString *problem)
+{
+    const QByteArray file = folder.pathOf(fileName);
     const QByteArray head = record(file, st, old, fresh);
+    const QString stem = RkDecodeName(baseName(file) + kSaveCopyMarker);
     int err = EACCES;
     // Beside the file; else the user's own folder for copies; else the
     // user's private temporary folder (owner-only too, but it may not
     // outlast a restart).
     for (int place = 0; place < 3; ++place) {
-        const QByteArray folder = place == 0   ? RkFolderBytes(file)
-                                  : place == 1 ? RkPrivateCopyFolder()
-                                               : QFile::encodeName(resolveTmpPath());
-        if (folder.isEmpty())
+        KeptCopy c;
+        c.folder = place == 0   ? folder.duplicate()
+                   : place == 1 ? RkPrivateCopyFolder()
+                                : RkOpenPrivateFolder(resolveTmpPath(), false);
+        if (!c.folder.isOpen())
             continue;
-        const int fd = createUniqueFile(folder + '/' + baseName(file) + kSaveCopyMarker, 0600, name);
-        if (fd < 0) {
+        c.fd = Fd(c.folder.createUniqueFile(stem, c.name, 0600));
+        if (c.fd.fd < 0) {
             err = errno;
             continue;
         }
+        c.path = c.folder.pathOf(c.name);
         // Locked before anything is in it: no other editor takes it for a
         // copy left behind.
-        if (::flock(fd, LOCK_EX) == 0 && writeAllAt(fd, head, 0) && writeAllAt(fd, old, head.size())
-            && ::fsync(fd) == 0) {
-            syncFolder(folder);
+        errno = 0;
+        if (::flock(c.fd.fd, LOCK_EX) == 0 && writeAllAt(c.fd.fd, head, 0) && writeAllAt(c.fd.fd, old, head.size())
+            && ::fsync(c.fd.fd) == 0) {
+            c.folder.sync();
             // A copy beside its file is noted where a start looks.
             QString why;
-            if (place != 0 || writeNote(name, why))
-                return fd;
-            ::unlink(name.constData());
-            ::close(fd);
+            if (place != 0 || writeNote(c.path, why))
+                return c;
+            c.folder.removeFile(c.name);
             if (problem)
                 *problem = why;
             errno = EACCES;
-            return -1;
+            return {};
         }
         err = errno ? errno : EIO;
-        ::unlink(name.constData());
-        ::close(fd);
+        c.folder.removeFile(c.name);
     }
     errno = err;
-    return -1;
+    return {};
 }
 
 std::vector<SaveCopy> RkSaveCopiesFor(const QString &path) { return RkSaveCopiesForFiles({path}); }
 
 std::vector<SaveCopy> RkSaveCopiesForFiles(const QStringList &paths)
 {
-    // The files as they are now (links resolved), by folder: each folder is
-    // read once, however many of its files are asked about.
+    // The files as a save would write them now (links resolved), by folder:
+    // each folder is opened and read once, however many of its files are
+    // asked about.
     struct File {
         QByteArray path;
         struct stat st;
     };
+    struct Folder {
+        OpenedFolder folder;
+        QSet<QByteArray> bases; // names of the files asked about
+    };
     std::vector<File> files;
-    QHash<QByteArray, QSet<QByteArray>> bases; // folder -> names of the files asked about
+    std::vector<Folder> folders;
     for (const QString &p : paths) {
+        WriteTarget t = RkWriteTarget(p, LinkRule::SharedFolders);
         File f;
-        f.path = realPath(RkPathBytes(p));
-        if (::stat(f.path.constData(), &f.st) != 0 || !S_ISREG(f.st.st_mode))
+        if (t.error || t.replaceLink || !t.folder.lookup(t.name, f.st) || !S_ISREG(f.st.st_mode))
             continue;
-        bases[RkFolderBytes(f.path)].insert(baseName(f.path));
+        f.path = t.path();
+        auto it = std::find_if(folders.begin(), folders.end(),
+                               [&](const Folder &d) { return d.folder.sameFolder(t.folder); });
+        if (it == folders.end()) {
+            folders.push_back({std::move(t.folder), {}});
+            it = folders.end() - 1;
+        }
+        it->bases.insert(baseName(f.path));
         files.push_back(f);
     }
     if (files.empty())
         return {};
     std::vector<SaveCopy> all;
-    for (auto it = bases.cbegin(); it != bases.cend(); ++it)
-        for (SaveCopy &c : copiesIn(it.key(), it.value()))
+    for (const Folder &d : folders)
+        for (SaveCopy &c : copiesIn(d.folder, d.bases))
             all.push_back(std::move(c));
-    for (const QByteArray &own : privateCopyFolders())
-        if (!bases.contains(own))
+    for (const OpenedFolder &own : privateCopyFolders())
+        if (std::none_of(folders.begin(), folders.end(), [&](const Folder &d) { return d.folder.sameFolder(own); }))
             for (SaveCopy &c : copiesIn(own, {}))
                 all.push_back(std::move(c));
     std::vector<SaveCopy> out;
-    for (SaveCopy &c : all) {
-        // The same file, by the name the copy gives: an inode number used
-        // again by another file does not count.
-        for (const File &f : files) {
-            struct stat named;
-            if (c.device == quint64(f.st.st_dev) && c.inode == quint64(f.st.st_ino)
-                && (c.filePath == f.path
-                    || (::stat(c.filePath.constData(), &named) == 0 && named.st_dev == f.st.st_dev
-                        && named.st_ino == f.st.st_ino))) {
-                out.push_back(std::move(c));
-                break;
-            }
-        }
-    }
+    for (SaveCopy &c : all)
+        if (std::any_of(files.begin(), files.end(), [&](const File &f) { return copyOf(c, f.path, f.st); }))
+            out.push_back(std::move(c));
     return out;
 }
 
 std::vector<SaveCopy> RkPrivateSaveCopies()
 {
     std::vector<SaveCopy> out;
-    for (const QByteArray &own : privateCopyFolders())
+    for (const OpenedFolder &own : privateCopyFolders())
         for (SaveCopy &c : copiesIn(own, {}))
             out.push_back(std::move(c));
     return out;
@@ -398,43 +433,35 @@ std::vector<SaveCopy> RkPrivateSaveCopies()
 std::vector<SaveCopy> RkNotedSaveCopies()
 {
     std::vector<SaveCopy> out;
-    for (const QByteArray &own : privateCopyFolders()) {
-        DIR *d = ::opendir(own.constData());
-        if (!d)
-            continue;
-        QList<QByteArray> notes;
-        while (const dirent *e = ::readdir(d))
-            if (isNoteName(QByteArray(e->d_name)))
-                notes << own + '/' + e->d_name;
-        ::closedir(d);
-        for (const QByteArray &note : std::as_const(notes)) {
+    for (const OpenedFolder &own : privateCopyFolders()) {
+        for (const QString &note : own.entryNames()) {
+            if (!isNoteName(RkPathBytes(note)))
+                continue;
             QByteArray copyPath;
-            if (!readNote(note, copyPath))
+            if (!readNote(own, note, copyPath))
                 continue;
             SaveCopy c;
             c.copyPath = copyPath;
             // The copy went and the note was left, or what has the copy's name
             // now is no copy of this user's: the note goes. A copy that a
-            // save under way holds keeps it.
-            const int fd = ::open(copyPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            struct stat st;
-            if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-                if (fd >= 0 || errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
-                    ::unlink(note.constData());
-                if (fd >= 0)
-                    ::close(fd);
+            // save under way holds keeps it, and so does one whose folder
+            // cannot be reached now.
+            OpenedFolder folder;
+            QString name;
+            int error = 0;
+            const Fd fd = openCopyAt(copyPath, folder, name, &error);
+            if (fd.fd < 0) {
+                if (error == ENOENT || error == ELOOP || error == ENOTDIR || error == ENXIO || error == EISDIR
+                    || (error == EPERM && folder.isOpen()))
+                    own.removeFile(note);
                 continue;
             }
-            if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-                ::close(fd);
+            if (::flock(fd.fd, LOCK_SH | LOCK_NB) != 0)
                 continue;
-            }
-            const bool parsed = parse(fd, c);
-            ::close(fd);
-            if (parsed && noteFileName(copyPath) == note.mid(note.lastIndexOf('/') + 1))
+            if (parse(fd.fd, c) && QString::fromLatin1(noteFileName(copyPath)) == note)
                 out.push_back(std::move(c));
             else
-                ::unlink(note.constData());
+                own.removeFile(note);
         }
     }
     return out;
@@ -447,14 +474,11 @@ bool RkIsSaveCopyName(const QString &name)
 
 SaveCopyState RkSaveCopyState(const SaveCopy &c)
 {
-    const int fd = openFileOf(c, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+    const OpenedFile f = openFileOf(c, O_RDONLY);
+    if (!f.isOpen())
         return SaveCopyState::Gone;
-    struct stat st;
     QByteArray now;
-    const bool read = ::fstat(fd, &st) == 0 && readAllAt(fd, 0, qsizetype(st.st_size), now, false);
-    ::close(fd);
-    if (!read)
+    if (!readAllAt(f.fd.fd, 0, qsizetype(f.st.st_size), now, false))
         return SaveCopyState::Unfinished;
     const QByteArray d = digest(now);
     if (now.size() == c.newSize && d == c.newDigest)
@@ -473,42 +497,49 @@ void RkRestoreSaveCopy(const SaveCopy &c)
     };
     QByteArray old;
     {
-        const int copy = openIdle(c.copyPath);
-        if (copy < 0)
-            throw fail(errno ? errno : EBUSY);
-        const bool read = readAllAt(copy, c.dataOffset, qsizetype(c.oldSize), old, false);
-        const int err = errno;
-        ::close(copy);
+        OpenedFolder folder;
+        QString name;
+        int error = 0;
+        const Fd copy = openCopyAt(c.copyPath, folder, name, &error);
+        if (copy.fd < 0 || ::flock(copy.fd, LOCK_SH | LOCK_NB) != 0)
+            throw fail(copy.fd < 0 && error ? error : EBUSY);
+        const bool read = readAllAt(copy.fd, c.dataOffset, qsizetype(c.oldSize), old, false);
         if (!read || digest(old) != c.oldDigest)
-            throw fail(read ? EILSEQ : err);
+            throw fail(read ? EILSEQ : errno);
     }
-    const int fd = openFileOf(c, O_RDWR);
-    if (fd < 0)
-        throw fail(errno);
-    const bool ok = writeAllAt(fd, old, 0) && ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!ok)
-        throw fail(err ? err : EIO);
+    const OpenedFile f = openFileOf(c, O_RDWR);
+    if (!f.isOpen())
+        throw fail(f.error);
+    const int fd = f.fd.fd;
+    if (!(writeAllAt(fd, old, 0) && ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0))
+        throw fail(errno ? errno : EIO);
     RkDropSaveCopy(c);
 }
 
-bool RkDropSaveCopy(const SaveCopy &c) { return RkDropSaveCopyAt(c.copyPath); }
-
-bool RkDropSaveCopyAt(const QByteArray &copyPath)
+bool RkDropSaveCopy(const SaveCopy &c)
 {
-    if (::unlink(copyPath.constData()) != 0)
+    OpenedFolder folder;
+    QString name;
+    const Fd fd = openCopyAt(c.copyPath, folder, name);
+    if (fd.fd < 0 || ::flock(fd.fd, LOCK_SH | LOCK_NB) != 0 || !removeIfSame(folder, name, fd.fd))
         return false;
-    syncFolder(RkFolderBytes(copyPath));
-    dropNote(copyPath);
+    dropNote(c.copyPath);
     return true;
 }
 
-void RkDropSaveCopiesOf(const QByteArray &file, const struct stat &st)
+void RkDropSaveCopiesOf(const OpenedFolder &folder, const QString &fileName, const struct stat &st)
 {
-    for (const SaveCopy &c : RkSaveCopiesFor(RkDecodeName(file)))
-        if (c.device == quint64(st.st_dev) && c.inode == quint64(st.st_ino))
-            RkDropSaveCopy(c);
+    const QByteArray file = folder.pathOf(fileName);
+    const auto drop = [&](const OpenedFolder &in, const QSet<QByteArray> &bases) {
+        eachCopyIn(in, bases, [&](SaveCopy &c, const QString &name, int fd) {
+            if (copyOf(c, file, st) && removeIfSame(in, name, fd))
+                dropNote(c.copyPath);
+        });
+    };
+    drop(folder, {baseName(file)});
+    for (const OpenedFolder &own : privateCopyFolders())
+        if (!own.sameFolder(folder))
+            drop(own, {});
 }
 
 }

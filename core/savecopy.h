@@ -17,6 +17,9 @@
 // A copy beside its file is noted, before the file's first byte is written,
 // in the user's own folder (a short file naming the copy); the note goes with
 // the copy. So a start finds every copy left behind, wherever its file lies.
+#include "core/fd.h"
+#include "core/openedfolder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -52,16 +55,27 @@ inline constexpr char kSaveCopyMarker[] = ".lumrik-kopia-";
 
 // The user's own folder for copies that cannot lie beside their file
 // ($XDG_STATE_HOME/lumrik/kopior, else ~/.local/state/lumrik/kopior), made
-// owner-only when missing; empty when no such folder can be had.
-QByteArray RkPrivateCopyFolder();
+// owner-only when missing; not open when no such folder can be had.
+OpenedFolder RkPrivateCopyFolder();
 
-// Makes the copy of `old`, the bytes of the file `file` (its state `st`)
-// that is to take `fresh`: beside the file (and noted), else in the private
-// folder; written, synced and locked. Returns its descriptor (the lock lasts
-// while it is open) and its name, or -1 with errno set; when the copy could
+// A copy made by RkMakeSaveCopy: open and locked while it lives.
+struct KeptCopy {
+    Fd fd;               // -1 when none was made
+    OpenedFolder folder; // the folder it was made in, held
+    QString name;        // its name there
+    QByteArray path;     // its path when it was made
+    // Removes it and its note, in the folder it was made in (only while its
+    // name there is still this copy); false when it could not be removed.
+    bool drop();
+};
+
+// Makes the copy of `old`, the bytes of the file `fileName` of `folder` (its
+// state `st`) that is to take `fresh`: beside the file, in that very folder
+// (and noted), else in the private folder; written, synced and locked. When
+// none could be made, its descriptor is -1 with errno set; when the copy could
 // be made but not noted, nothing is left and `problem` says why.
-int RkMakeSaveCopy(const QByteArray &file, const struct stat &st, QByteArrayView old, QByteArrayView fresh,
-                   QByteArray &name, QString *problem = nullptr);
+KeptCopy RkMakeSaveCopy(const OpenedFolder &folder, const QString &fileName, const struct stat &st,
+                        QByteArrayView old, QByteArrayView fresh, QString *problem = nullptr);
 
 // The copies left for the file at `path` (beside it and in the private
 // folder), by saves that did not end.
@@ -82,11 +96,12 @@ SaveCopyState RkSaveCopyState(const SaveCopy &copy);
 // owner stay) and removes the copy. Throws RkExpected when that fails; the
 // copy then stays.
 void RkRestoreSaveCopy(const SaveCopy &copy);
-// Removes the copy and its note; false when it could not be removed.
+// Removes the copy and its note (a copy of this user's that no save holds);
+// false when it could not be removed.
 bool RkDropSaveCopy(const SaveCopy &copy);
-bool RkDropSaveCopyAt(const QByteArray &copyPath);
-// Removes the copies left for the file `file` (links resolved; its state
-// `st`). Used by the next save of that file.
-void RkDropSaveCopiesOf(const QByteArray &file, const struct stat &st);
+// Removes the copies left for the file `fileName` of `folder` (its state
+// `st`): those beside it, in that folder, and those in the private folders.
+// Used by the next save of that file.
+void RkDropSaveCopiesOf(const OpenedFolder &folder, const QString &fileName, const struct stat &st);
 
 }

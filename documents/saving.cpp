@@ -9,6 +9,7 @@
 #include "core/language.h"
 #include "core/lineends.h"
 #include "core/msgbox.h"
+#include "core/openedfolder.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/protectedlinks.h"

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/globals.h"
 #include "core/inifile.h"
+#include "core/openedfolder.h"
 #include "core/protectedlinks.h"
 #include "core/session.h"
 #include "testsupport.h"

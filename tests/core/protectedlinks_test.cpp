@@ -3,6 +3,7 @@
 // owner may write in are.
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/openedfolder.h"
 #include "core/protectedlinks.h"
 #include "testsupport.h"
 
