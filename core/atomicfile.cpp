@@ -149,6 +149,14 @@ bool fdXattrs(int fd, Xattrs &out)
                       [fd](const char *name, void *b, size_t n) { return ::fgetxattr(fd, name, b, n); }, out);
 }
 
+// Whether `now` is still the entry `was`: the same file, of the same kind (an
+// inode number freed and given to a named pipe put at the name is not).
+bool sameEntry(const struct stat &now, const struct stat &was)
+{
+    return now.st_dev == was.st_dev && now.st_ino == was.st_ino
+           && (now.st_mode & S_IFMT) == (was.st_mode & S_IFMT);
+}
+
 // The attributes of the entry `name` of `folder`, which must still be the
 // file `was`; false when they cannot be read or it is another file now. The
 // entry is held without being opened (no read permission needed, nothing
@@ -157,18 +165,18 @@ bool entryXattrs(const OpenedFolder &folder, const QString &name, const struct s
 {
     const Fd held(folder.holdEntry(name));
     struct stat st;
-    if (held.fd < 0 || ::fstat(held.fd, &st) != 0 || st.st_dev != was.st_dev || st.st_ino != was.st_ino)
+    if (held.fd < 0 || ::fstat(held.fd, &st) != 0 || !sameEntry(st, was))
         return false;
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(held.fd);
     struct stat seen;
-    if (::stat(proc.constData(), &seen) == 0 && seen.st_dev == was.st_dev && seen.st_ino == was.st_ino) {
+    if (::stat(proc.constData(), &seen) == 0 && sameEntry(seen, was)) {
         const char *p = proc.constData();
         return readXattrs([p](char *b, size_t n) { return ::listxattr(p, b, n); },
                           [p](const char *a, void *b, size_t n) { return ::getxattr(p, a, b, n); }, out);
     }
     // Without /proc: the file itself, opened for reading.
     const OpenedFile f = folder.openFile(name);
-    return f.isOpen() && f.st.st_dev == was.st_dev && f.st.st_ino == was.st_ino && fdXattrs(f.fd.fd, out);
+    return f.isOpen() && sameEntry(f.st, was) && fdXattrs(f.fd.fd, out);
 }
 
 // Gives the new file `fd` the old file's (`name` in `folder`, `was`) owner,
@@ -236,7 +244,7 @@ FileIdentity writeInPlace(const OpenedFolder &folder, const QString &name, const
         throw failure(err == EACCES || err == EPERM ? kErrPermissionDenied : kErrIo, shown, err);
     }
     const struct stat &st = f.st;
-    if (st.st_dev != was.st_dev || st.st_ino != was.st_ino || (expected && !RkFileIdentity(st).unchanged(*expected)))
+    if (!sameEntry(st, was) || (expected && !RkFileIdentity(st).unchanged(*expected)))
         throw swapped(shown);
     QByteArray old;
     if (!readAllAt(f.fd.fd, 0, qsizetype(st.st_size), old, false))

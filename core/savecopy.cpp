@@ -521,7 +521,11 @@ bool RkDropSaveCopy(const SaveCopy &c)
     OpenedFolder folder;
     QString name;
     const Fd fd = openCopyAt(c.copyPath, folder, name);
-    if (fd.fd < 0 || ::flock(fd.fd, LOCK_SH | LOCK_NB) != 0 || !removeIfSame(folder, name, fd.fd))
+    // Only the very copy that was found: whatever else has its name now stays.
+    SaveCopy now;
+    if (fd.fd < 0 || ::flock(fd.fd, LOCK_SH | LOCK_NB) != 0 || !parse(fd.fd, now) || now.filePath != c.filePath
+        || now.device != c.device || now.inode != c.inode || now.oldDigest != c.oldDigest
+        || now.newDigest != c.newDigest || !removeIfSame(folder, name, fd.fd))
         return false;
     dropNote(c.copyPath);
     return true;

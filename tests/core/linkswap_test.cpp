@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,4 +165,214 @@ TEST(LinkSwap, HandOffFilesReplaceALinkAtTheirNameAndLeaveItsTarget)
     }
     EXPECT_EQ(readFile(profile), kProfile);
     EXPECT_EQ(readFile(txd), "%\r\nO4\r\n%\r\n");
+}
+
+// ---- The folder of the file swapped while it is written ----
+
+namespace {
+const QByteArray kOwnText = "%\r\nO1 (OPERATORNS EGEN)\r\n%\r\n";
+const QByteArray kOld = "%\r\nO1 (GAMMAL)\r\nG0 X0\r\n%\r\n";
+const QByteArray kNew = "%\r\nO1 (NY OCH LAENGRE)\r\nG0 X0\r\nG1 X10\r\nM30\r\n%\r\n";
+
+// How the colleague replaces the shared program folder: moved away and a
+// link to the operator's own folder put in its place, or moved away and a
+// fresh folder of the same name made.
+enum class Swap { ForALink, ForAFreshFolder };
+
+// The shop's folder that everyone may write in, its program folder, and the
+// operator's own folder a colleague's link may lead to (holding a program
+// of the same name).
+struct Shop {
+    TempEnv env;
+    QString shop = env.path("shop"), progs = shop + "/ncprog", moved = progs + "-flyttad";
+    QString own = env.path("home/work");
+    Shop()
+    {
+        EXPECT_TRUE(QDir().mkpath(progs) && QDir().mkpath(own));
+        ::chmod(QFile::encodeName(shop).constData(), 0777);
+        ::chmod(QFile::encodeName(progs).constData(), 0777);
+        writeFile(own + "/O1.NC", kOwnText);
+    }
+    void swap(Swap how) const
+    {
+        if (how == Swap::ForALink) {
+            ASSERT_TRUE(swapFolderForLink(progs, own));
+        } else {
+            ASSERT_TRUE(QDir().rename(progs, moved));
+            ASSERT_TRUE(QDir().mkdir(progs));
+        }
+    }
+    // The operator's folder, and the fresh folder, are as they were.
+    void expectNothingElseChanged(Swap how) const
+    {
+        EXPECT_EQ(allEntries(own), QStringList{"O1.NC"});
+        EXPECT_EQ(readFile(own + "/O1.NC"), kOwnText);
+        if (how == Swap::ForAFreshFolder) {
+            EXPECT_TRUE(allEntries(progs).isEmpty()) << allEntries(progs).join(' ').toStdString();
+        }
+    }
+};
+
+QStringList notesLeft()
+{
+    return QDir(qEnvironmentVariable("XDG_STATE_HOME") + "/lumrik/kopior")
+        .entryList({"*.lumrik-anteckning"}, QDir::Files | QDir::Hidden);
+}
+
+// What the file is like before the write: missing, a plain file (written by
+// rename), or a file with a second name outside the folder (written in place).
+enum class Kind { New, Renamed, InPlace };
+const char *kindName(Kind k) { return k == Kind::New ? "new" : k == Kind::Renamed ? "by rename" : "in place"; }
+}
+
+// Just before the bytes go, the colleague swaps the program folder: the
+// write lands in the folder whose links were judged (now moved away), never
+// in the operator's folder or in the fresh one.
+TEST(LinkSwap, AFolderSwappedJustBeforeTheWriteNeverSendsItElsewhere)
+{
+    for (const Swap how : {Swap::ForALink, Swap::ForAFreshFolder}) {
+        for (const Kind kind : {Kind::New, Kind::Renamed, Kind::InPlace}) {
+            SCOPED_TRACE(testing::Message() << (how == Swap::ForALink ? "link, " : "fresh folder, ") << kindName(kind));
+            const Shop s;
+            const QString second = s.env.path("O1-ARKIV.NC");
+            if (kind != Kind::New)
+                writeFile(s.progs + "/O1.NC", kOld);
+            if (kind == Kind::InPlace) {
+                ASSERT_EQ(::link(QFile::encodeName(s.progs + "/O1.NC").constData(), QFile::encodeName(second).constData()), 0);
+            }
+            int swaps = 0;
+            setBeforeWriteHook([&](const QByteArray &name) {
+                EXPECT_EQ(name, QFile::encodeName(s.progs + "/O1.NC"));
+                if (swaps++ == 0)
+                    s.swap(how);
+            });
+            try {
+                writeFileAtomic(s.progs + "/O1.NC", kNew);
+            } catch (const RkError &e) {
+                ADD_FAILURE() << "refused: " << e.description().toStdString();
+            }
+            setBeforeWriteHook({});
+            EXPECT_EQ(swaps, 1);
+            s.expectNothingElseChanged(how);
+            EXPECT_EQ(readFile(s.moved + "/O1.NC"), kNew);
+            // No temporary file or copy is left in the folder, and no note.
+            EXPECT_EQ(allEntries(s.moved), QStringList{"O1.NC"});
+            EXPECT_TRUE(notesLeft().isEmpty());
+            if (kind == Kind::InPlace) {
+                EXPECT_EQ(readFile(second), kNew); // still one file
+            }
+        }
+    }
+}
+
+// A save in place whose folder is swapped once the copy of the old bytes is
+// made: the new bytes go into the file that was opened, and the copy goes
+// from the folder it was made in.
+TEST(LinkSwap, AFolderSwappedDuringASaveInPlaceKeepsTheCopyInItsFolder)
+{
+    for (const Swap how : {Swap::ForALink, Swap::ForAFreshFolder}) {
+        for (const InPlaceStep at : {InPlaceStep::CopyKept, InPlaceStep::NewSynced}) {
+            SCOPED_TRACE(testing::Message() << (how == Swap::ForALink ? "link" : "fresh folder") << " at step "
+                                            << int(at));
+            const Shop s;
+            const QString second = s.env.path("O1-ARKIV.NC");
+            writeFile(s.progs + "/O1.NC", kOld);
+            ASSERT_EQ(::link(QFile::encodeName(s.progs + "/O1.NC").constData(), QFile::encodeName(second).constData()), 0);
+            bool swapped = false;
+            setInPlaceStepHook([&](InPlaceStep step) {
+                if (step == at && !swapped) {
+                    swapped = true;
+                    s.swap(how);
+                }
+            });
+            EXPECT_NO_THROW(writeFileAtomic(s.progs + "/O1.NC", kNew));
+            setInPlaceStepHook({});
+            EXPECT_TRUE(swapped);
+            s.expectNothingElseChanged(how);
+            EXPECT_EQ(readFile(second), kNew);
+            EXPECT_EQ(allEntries(s.moved), QStringList{"O1.NC"});
+            EXPECT_TRUE(notesLeft().isEmpty());
+        }
+    }
+}
+
+// A named pipe put at the name just before the write, the normal way and in
+// place: the write is refused and says why, the pipe is left as it is, and
+// nothing waits on it.
+TEST(LinkSwap, APipeSwappedInJustBeforeTheWriteNeverBlocks)
+{
+    for (const Kind kind : {Kind::Renamed, Kind::InPlace}) {
+        SCOPED_TRACE(kindName(kind));
+        const Shop s;
+        const QString file = s.progs + "/O1.NC", second = s.env.path("O1-ARKIV.NC");
+        writeFile(file, kOld);
+        if (kind == Kind::InPlace) {
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        setBeforeWriteHook([&](const QByteArray &name) {
+            ASSERT_EQ(::unlink(name.constData()), 0);
+            ASSERT_EQ(::mkfifo(name.constData(), 0666), 0);
+        });
+        PipeWatch watch(file);
+        try {
+            writeFileAtomic(file, kNew);
+            ADD_FAILURE() << "written over a file swapped since it was looked at";
+        } catch (const RkError &e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("har bytts ut"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("Inget sparades.")));
+        }
+        watch.done();
+        setBeforeWriteHook({});
+        EXPECT_FALSE(watch.rescued());
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(allEntries(s.progs), QStringList{"O1.NC"}); // no temporary file, no copy
+        if (kind == Kind::InPlace) {
+            EXPECT_EQ(readFile(second), kOld);
+        }
+        s.expectNothingElseChanged(Swap::ForALink);
+    }
+}
+
+// A program folder reached through a folder that may be passed but not read
+// (a home folder 0711) is written as ever.
+TEST(LinkSwap, AFolderThatMayOnlyBePassedIsWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as a user who may not read the folder";
+    TempEnv env;
+    const FolderOthersReach reach(env);
+    if (reach.path().isEmpty())
+        GTEST_SKIP() << reach.why().toStdString();
+    const QString pass = reach.path("pass"), progs = pass + "/progs";
+    ASSERT_TRUE(QDir().mkpath(progs));
+    ::chmod(QFile::encodeName(pass).constData(), 0711);
+    ASSERT_EQ(::chown(QFile::encodeName(progs).constData(), kColleague, kColleague), 0);
+    const QString old = progs + "/O1.NC";
+    writeFile(old, kOld);
+    ASSERT_EQ(::chown(QFile::encodeName(old).constData(), kColleague, kColleague), 0);
+    const int rc = runAsUser(kColleague, kColleague, {kColleague}, [&] {
+        if (DIR *d = ::opendir(QFile::encodeName(pass).constData())) {
+            ::closedir(d);
+            return 78; // the folder can be read after all
+        }
+        int failed = 0;
+        try {
+            writeFileAtomic(old, kNew);
+            writeFileAtomic(progs + "/NY.NC", kOld);
+        } catch (const RkError &) {
+            failed |= 1;
+        }
+        QByteArray text;
+        if (!RkReadChecked(old, 1 << 20, text) || text != kNew)
+            failed |= 2;
+        return failed;
+    });
+    ::chmod(QFile::encodeName(pass).constData(), 0755);
+    if (rc == 77 || rc == 78)
+        GTEST_SKIP() << "the colleague could not be taken on " << rc;
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(readFile(old), kNew);
+    EXPECT_EQ(readFile(progs + "/NY.NC"), kOld);
 }

@@ -3,11 +3,13 @@
 // puts them back; the next save of the file leaves nothing behind.
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/filenames.h"
 #include "core/savecopy.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -437,4 +439,50 @@ TEST(InPlaceSave, CopyNamesAreKnown)
     EXPECT_FALSE(RkIsSaveCopyName("O1000.NC.lumrik-kopia-Ab12C"));
     EXPECT_FALSE(RkIsSaveCopyName("O1000.NC.lumrik-kopia-Ab12C!"));
     EXPECT_FALSE(RkIsSaveCopyName(".lumrik-kopia-Ab12Cd")); // no program name before it
+}
+
+// The copy a killed save left is found, then the colleague swaps the program
+// folder for a link to the operator's folder, where a file has the copy's
+// name: putting the old text back and dropping the copy touch nothing there.
+TEST(InPlaceSave, ACopyFoundBeforeItsFolderWasSwappedIsActedOnOnlyThere)
+{
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "drop");
+        TempEnv env;
+        const QString shop = env.path("shop"), progs = shop + "/ncprog", own = env.path("home/work");
+        ASSERT_TRUE(QDir().mkpath(progs) && QDir().mkpath(own));
+        ::chmod(QFile::encodeName(shop).constData(), 0777);
+        const QByteArray old = program(3000, "GAMMAL");
+        const QString file = progs + "/O1000.NC";
+        writeFile(file, old);
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(env.path("O1000-ARKIV.NC")).constData()), 0);
+        ASSERT_TRUE(killSaveInPlace(file, program(1000, "KORT")));
+        const std::vector<SaveCopy> found = RkSaveCopiesFor(file);
+        ASSERT_EQ(found.size(), 1u);
+        const QString copyName = QFileInfo(RkDecodeName(found[0].copyPath)).fileName();
+        // The operator's own program and a file of the copy's name, even a
+        // copy of the operator's own of another file.
+        writeFile(own + "/O1000.NC", "%\r\nO1000 (EGEN)\r\n%\r\n");
+        writeFile(own + "/" + copyName, QByteArray(kSaveCopyMarker) + " egen fil");
+        const QStringList ownBefore = namesIn(own);
+        ASSERT_TRUE(swapFolderForLink(progs, own));
+
+        if (restore) {
+            EXPECT_THROW(RkRestoreSaveCopy(found[0]), RkError);
+        } else {
+            EXPECT_FALSE(RkDropSaveCopy(found[0]));
+        }
+        EXPECT_EQ(namesIn(own), ownBefore);
+        EXPECT_EQ(readFile(own + "/O1000.NC"), "%\r\nO1000 (EGEN)\r\n%\r\n");
+        EXPECT_EQ(readFile(own + "/" + copyName), QByteArray(kSaveCopyMarker) + " egen fil");
+        // The copy is still where it was made: with the folder back in its
+        // place it puts the old text back.
+        ASSERT_TRUE(QFile::remove(progs));
+        ASSERT_TRUE(QDir().rename(progs + "-flyttad", progs));
+        const std::vector<SaveCopy> again = RkSaveCopiesFor(file);
+        ASSERT_EQ(again.size(), 1u);
+        RkRestoreSaveCopy(again[0]);
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(namesIn(progs), QStringList{"O1000.NC"});
+    }
 }
