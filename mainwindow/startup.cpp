@@ -78,11 +78,11 @@ void installSampleData(const QString &dataPath)
             if (target.compare(QLatin1String("lumrik32.INI"), Qt::CaseInsensitive) == 0)
                 target = gsExeName + QStringLiteral(".INI");
             if (fresh)
-                resources::installShippedFile(name, dataPath + '/' + target);
+                resources::installShippedFile(name, dataPath, target);
         } else if (name.startsWith("install/")) {
             // Program files (syntax files): put in place whenever missing.
-            const QString target = findFileNoCase(dataPath, name.mid(8));
-            resources::installShippedFile(name, target);
+            const QString target = QFileInfo(findFileNoCase(dataPath, name.mid(8))).fileName();
+            resources::installShippedFile(name, dataPath, target);
         }
     }
 }

@@ -1,14 +1,14 @@
 #include "resources/resources.h"
 
-#include <QDir>
+#include "core/atomicfile.h"
+#include "core/fd.h"
+#include "core/openedfolder.h"
+
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace lumrik::resources {
 
@@ -24,28 +24,33 @@ QStringList shippedFiles()
     return out;
 }
 
-bool installShippedFile(const QString &name, const QString &target)
+bool installShippedFile(const QString &name, const QString &dataFolder, const QString &relative)
 {
-    // Anything that has the name, a dangling link too, is left as it is: the
-    // file is made only where nothing is, never through a link.
-    const QByteArray path = QFile::encodeName(target);
-    struct stat st;
-    if (::lstat(path.constData(), &st) == 0)
-        return true;
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
     QFile src(":/lumrik/" + name);
-    if (!src.open(QIODevice::ReadOnly))
+    if (parts.isEmpty() || !src.open(QIODevice::ReadOnly))
         return false;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno == EEXIST;
-    QFile dst;
-    if (!dst.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
     const QByteArray bytes = src.readAll();
-    return dst.write(bytes) == bytes.size();
+    const QString file = parts.takeLast();
+    // The program folder is opened once, its links judged as for the
+    // program's own files; the folders below it are made and entered through
+    // it, never through a link, and the file is made in the last of them.
+    OpenedFolder folder(dataFolder, LinkRule::OwnFiles);
+    for (const QString &part : std::as_const(parts)) {
+        folder.makeFolder(part);
+        folder = folder.openFolder(part);
+    }
+    if (!folder.isOpen())
+        return false;
+    // Anything that has the name, a dangling link too, is left as it is: the
+    // file is made only where nothing is.
+    struct stat st;
+    if (folder.lookup(file, st))
+        return true;
+    const Fd out(folder.createFile(file, 0644));
+    if (out.fd < 0)
+        return errno == EEXIST;
+    return writeAllAt(out.fd, bytes, 0);
 }
 
 }

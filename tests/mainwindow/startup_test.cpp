@@ -68,6 +68,22 @@ TEST(Startup, ShippedFilesAreNeverMadeThroughALink)
     EXPECT_TRUE(QFileInfo(env.path("ncprog/O1000.NC")).isFile());
 }
 
+TEST(Startup, TheSampleProgramIsNeverMadeInAFolderALinkLeadsTo)
+{
+    TempEnv env;
+    // A shared program folder where a colleague put a link to the user's
+    // own folder in place of "ncprog" before the first start.
+    const QString own = env.path("home/work");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(colleaguesLink(own, env.path("ncprog")));
+    installSampleData(gsDataPath);
+    EXPECT_TRUE(QDir(own).isEmpty());
+    EXPECT_TRUE(QFileInfo(env.path("ncprog")).isSymLink());
+    // The rest of the first start is made as ever.
+    EXPECT_TRUE(QFileInfo(env.path("DEMO.cfg")).isFile());
+    EXPECT_TRUE(QFileInfo(env.path("fanuc.syn")).isFile());
+}
+
 TEST(Startup, CommandLineIsOnePathWithoutQuotes)
 {
     EXPECT_EQ(commandLinePath({"lumrik32"}), "");
