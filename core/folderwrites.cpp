@@ -16,24 +16,10 @@ bool RkNameTaken(const QString &path)
     return ::lstat(RkPathBytes(path).constData(), &st) == 0;
 }
 
-namespace {
-
-// The folder a path lies in, by the rule for the program's own files, and
-// the path's last part.
-OpenedFolder folderOf(const QString &path, QString &name)
-{
-    const QByteArray p = RkPathBytes(path);
-    const qsizetype slash = p.lastIndexOf('/');
-    name = RkDecodeName(p.mid(slash + 1));
-    return OpenedFolder(RkDecodeName(RkFolderBytes(p)), LinkRule::OwnFiles);
-}
-
-}
-
 int RkCreateNewFile(const QString &path, mode_t mode)
 {
     QString name;
-    const OpenedFolder folder = folderOf(path, name);
+    const OpenedFolder folder = RkFolderOf(path, LinkRule::OwnFiles, name);
     if (!folder.isOpen()) {
         errno = folder.error();
         return -1;
@@ -56,24 +42,18 @@ int RkOpenForAppend(const QString &path)
 int RkReplaceWithEmptyFile(const QString &path, mode_t mode)
 {
     QString name;
-    const OpenedFolder folder = folderOf(path, name);
+    const OpenedFolder folder = RkFolderOf(path, LinkRule::OwnFiles, name);
     if (!folder.isOpen())
         return folder.error();
-    for (int n = 0; n < 100; ++n) {
-        const QString temp = QStringLiteral(".lumrik-new-%1-%2").arg(::getpid()).arg(n);
-        const int fd = folder.createFile(temp, mode);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return errno;
-        }
-        ::close(fd);
-        const int e = folder.rename(temp, name, true);
-        if (e != 0)
-            folder.removeFile(temp);
-        return e;
-    }
-    return EEXIST;
+    QString temp;
+    const int fd = folder.createUniqueFile(QStringLiteral(".lumrik-new-"), temp, mode);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    const int e = folder.rename(temp, name, true);
+    if (e != 0)
+        folder.removeFile(temp);
+    return e;
 }
 
 }

@@ -634,14 +634,20 @@ QString RkForeignLinkProblem(const QString &path, LinkRule rule) { return RkWrit
 
 bool RkIsForeignLink(const QString &path) { return !RkForeignLinkProblem(path, LinkRule::OwnFiles).isEmpty(); }
 
-OpenedFolder RkOpenPrivateFolder(const QString &path, bool make)
+OpenedFolder RkFolderOf(const QString &path, LinkRule rule, QString &name)
 {
     const QByteArray p = RkPathBytes(path);
-    const qsizetype slash = p.lastIndexOf('/');
-    if (p.isEmpty() || slash == p.size() - 1)
+    name = RkDecodeName(p.mid(p.lastIndexOf('/') + 1));
+    return OpenedFolder(RkDecodeName(RkFolderBytes(p)), rule);
+}
+
+OpenedFolder RkOpenPrivateFolder(const QString &path, bool make)
+{
+    if (path.isEmpty() || path.endsWith(u'/'))
         return {};
-    const OpenedFolder parent(RkDecodeName(RkFolderBytes(p)), LinkRule::OwnFiles);
-    return parent.privateFolder(RkDecodeName(p.mid(slash + 1)), make);
+    QString name;
+    const OpenedFolder parent = RkFolderOf(path, LinkRule::OwnFiles, name);
+    return parent.privateFolder(name, make);
 }
 
 OpenedFile RkOpenChecked(const QString &path, LinkRule rule, int access, bool create, mode_t mode,

@@ -186,6 +186,10 @@ bool RkIsForeignLink(const QString &path);
 // may enter (its last part no link), made so when missing and `make`.
 OpenedFolder RkOpenPrivateFolder(const QString &path, bool make);
 
+// The folder the path `path` lies in, opened by `rule`, and the path's last
+// part in `name`.
+OpenedFolder RkFolderOf(const QString &path, LinkRule rule, QString &name);
+
 // The regular file `path` names, opened for reading (or with `access`): every
 // link on the way judged by `rule` and followed once, through descriptors;
 // the file itself opened without following a link and without blocking;

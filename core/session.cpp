@@ -3,6 +3,7 @@
 #include "core/atomicfile.h"
 #include "core/filenames.h"
 #include "core/globals.h"
+#include "core/openedfolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -324,14 +325,21 @@ void writeHandOffFile(const QString &path, QByteArrayView bytes)
 
 int openHandOffFile(const QString &path)
 {
-    const QByteArray p = RkPathBytes(path);
+    QString name;
+    const OpenedFolder folder = RkFolderOf(path, LinkRule::OwnFiles, name);
+    if (!folder.isOpen()) {
+        errno = folder.error();
+        return -1;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = folder.createFile(name, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
         // The old file, or a link: the name itself goes.
-        if (::unlink(p.constData()) != 0 && errno != ENOENT)
+        if (const int e = folder.removeFile(name); e != 0 && e != ENOENT) {
+            errno = e;
             return -1;
+        }
     }
     errno = EEXIST;
     return -1;
