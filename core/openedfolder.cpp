@@ -479,6 +479,9 @@ OpenedFile OpenedFolder::openFile(const QString &name, int access, bool create, 
         return fail(errno);
     if (!S_ISREG(f.st.st_mode))
         return fail(S_ISDIR(f.st.st_mode) ? EISDIR : ENXIO);
+    // A regular file: read and written as any other from here on.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0 && (flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return f;
 }
 

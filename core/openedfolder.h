@@ -112,8 +112,9 @@ public:
     int holdEntry(const QString &name) const;
 
     // The regular file `name` in it, opened for reading (or with `access`,
-    // e.g. O_RDWR | O_APPEND), never through a link, never blocking; made
-    // exclusively (with `mode`) when `create` and it is missing.
+    // e.g. O_RDWR | O_APPEND), never through a link; the open never waits
+    // (only a regular file is kept, and it is then read and written as
+    // usual); made exclusively (with `mode`) when `create` and it is missing.
     OpenedFile openFile(const QString &name, int access = 0, bool create = false, mode_t mode = 0644) const;
     // A new file `name`, made exclusively, never through a link: its
     // descriptor (write only), or -1 with errno set (EEXIST when the name is

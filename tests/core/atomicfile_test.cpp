@@ -4,6 +4,7 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/filenames.h"
+#include "core/openedfolder.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -63,6 +64,42 @@ TEST(AtomicWrite, FollowsASymbolicLink)
     writeFileAtomic(link, "B\n");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(target), QByteArray("B\n"));
+}
+
+// Where a write goes: a link that leads nowhere is replaced itself (nothing
+// is made where it points, in whichever folder), a missing folder on the way
+// is told by its number.
+TEST(AtomicWrite, ADanglingLinkIsReplacedAndAMissingFolderIsTold)
+{
+    TempEnv env;
+    ASSERT_TRUE(QDir().mkpath(env.path("a/b")) && QDir().mkpath(env.path("elsewhere")));
+    const QString link = env.path("a/b/O1.NC");
+    ASSERT_TRUE(QFile::link("../../elsewhere/NY.NC", link));
+    const WriteTarget t = RkWriteTarget(link, LinkRule::SharedFolders);
+    ASSERT_TRUE(t.folder.isOpen());
+    EXPECT_TRUE(t.replaceLink);
+    EXPECT_EQ(t.name, "O1.NC");
+    EXPECT_EQ(t.path(), QFile::encodeName(link));
+
+    writeFileAtomic(link, "%\r\nO1\r\n%\r\n");
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(link), "%\r\nO1\r\n%\r\n");
+    EXPECT_TRUE(QDir(env.path("elsewhere")).isEmpty());
+
+    // Through a link to a folder, the folder it leads to is the one held.
+    ASSERT_TRUE(QFile::link(env.path("elsewhere"), env.path("a/till")));
+    const WriteTarget via = RkWriteTarget(env.path("a/till/NY.NC"), LinkRule::SharedFolders);
+    EXPECT_FALSE(via.replaceLink);
+    EXPECT_EQ(via.path(), QFile::encodeName(env.path("elsewhere/NY.NC")));
+
+    const WriteTarget missing = RkWriteTarget(env.path("saknas/O1.NC"), LinkRule::SharedFolders);
+    EXPECT_EQ(missing.error, ENOENT);
+    try {
+        writeFileAtomic(env.path("saknas/O1.NC"), "x");
+        ADD_FAILURE() << "written into a folder that is not there";
+    } catch (const RkError &e) {
+        EXPECT_EQ(e.number(), kErrPathNotFound);
+    }
 }
 
 TEST(AtomicWrite, FailuresLeaveTheOldFile)
