@@ -89,13 +89,3 @@ void BM_PrepareAndSendOneMillionLines(benchmark::State &state) { run(state, true
 
 BENCHMARK(BM_SendOneMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrepareAndSendOneMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

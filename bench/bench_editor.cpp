@@ -141,13 +141,3 @@ void BM_WholeProgramLineFrame(benchmark::State &state)
 BENCHMARK(BM_WholeProgramLineFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

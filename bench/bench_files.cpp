@@ -82,14 +82,3 @@ void BM_FillFileList(benchmark::State &state)
 BENCHMARK(BM_FillFileList)->Arg(0)->Arg(1)->ArgName("numberSort")->Unit(benchmark::kMillisecond);
 
 }
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

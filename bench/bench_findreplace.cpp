@@ -69,12 +69,3 @@ void BM_ReplaceAllEveryLineAndUndo(benchmark::State &state)
 BENCHMARK(BM_ReplaceAllEveryLineAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

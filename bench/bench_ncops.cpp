@@ -208,14 +208,3 @@ BENCHMARK(BM_DocUnpack)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocUppercase)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocDecimalPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocRange)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
