@@ -218,13 +218,22 @@ Walk walk(const QString &path, LinkRule rule, Toward toward)
 }
 
 // A fresh descriptor of the folder `fd` for reading its entries.
-DIR *openEntries(int fd)
+// Calls `each` with the name of every entry of the folder `fd` ("." and ".."
+// too), through a descriptor of its own, until `each` returns false.
+template <class Each>
+void forEachEntry(int fd, Each each)
 {
     const int own = ::openat(fd, ".", kFolderFlags);
     DIR *dir = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (!dir && own >= 0)
-        ::close(own);
-    return dir;
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return;
+    }
+    while (const dirent *e = ::readdir(dir))
+        if (!each(e->d_name))
+            break;
+    ::closedir(dir);
 }
 
 // A name of this folder: one part, never "." or "..".
@@ -346,17 +355,12 @@ QStringList OpenedFolder::fileNames() const
     QStringList names;
     if (fd_ < 0)
         return names;
-    DIR *dir = openEntries(fd_);
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
+    forEachEntry(fd_, [&](const char *name) {
         struct stat st;
-        if (::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-            names << RkDecodeName(QByteArrayView(e->d_name));
-    }
-    ::closedir(dir);
+        if (name[0] != '.' && ::fstatat(fd_, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names << RkDecodeName(QByteArrayView(name));
+        return true;
+    });
     return names;
 }
 
@@ -365,13 +369,11 @@ QStringList OpenedFolder::entryNames(bool withHidden) const
     QStringList names;
     if (fd_ < 0)
         return names;
-    DIR *dir = openEntries(fd_);
-    if (!dir)
-        return names;
-    while (const dirent *e = ::readdir(dir))
-        if (withHidden ? plainName(QByteArray(e->d_name)) : e->d_name[0] != '.')
-            names << RkDecodeName(QByteArrayView(e->d_name));
-    ::closedir(dir);
+    forEachEntry(fd_, [&](const char *name) {
+        if (withHidden ? plainName(QByteArray(name)) : name[0] != '.')
+            names << RkDecodeName(QByteArrayView(name));
+        return true;
+    });
     return names;
 }
 
@@ -382,21 +384,16 @@ QString OpenedFolder::findNoCase(const QString &name) const
         return name;
     if (fd_ < 0)
         return {};
-    DIR *dir = openEntries(fd_);
-    if (!dir)
-        return {};
     QString found;
-    while (const dirent *e = ::readdir(dir)) {
-        const QByteArray raw(e->d_name);
-        if (raw == "." || raw == "..")
-            continue;
-        const QString entry = RkDecodeName(raw);
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            found = entry;
-            break;
-        }
-    }
-    ::closedir(dir);
+    forEachEntry(fd_, [&](const char *raw) {
+        if (!plainName(QByteArray(raw)))
+            return true;
+        const QString entry = RkDecodeName(QByteArrayView(raw));
+        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+            return true;
+        found = entry;
+        return false;
+    });
     return found;
 }
 
